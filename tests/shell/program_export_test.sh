@@ -11,6 +11,9 @@
 #   read_only_dir    the program directory read-only after a good run: the error
 #                    dialog, exit code 1, the old workbook byte for byte, no temporary file
 #   locked_workbook  the old workbook cannot be replaced: the same, and the log file
+#                    (needs root for an immutable file; exits 77, skipped, otherwise:
+#                    Wine replaces a write-protected file; shell_win_tests cover the
+#                    case of a workbook held open instead)
 # The program directory holds only the program; the tables are in a working directory
 # of their own, so that a read-only program directory does not stop the table start-up.
 # Root ignores file modes, so as root the directory or file is made immutable instead.
@@ -61,6 +64,7 @@ cleanup() {
   undo_read_only
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 fail() {
   echo "FAIL [$case_name]: $*" >&2
@@ -69,6 +73,10 @@ fail() {
 
 # A fresh program directory with the program, a working directory with the tables.
 lay_out() {
+  # A run that was killed outright may have left its directory read-only.
+  if [ -d "$base" ]; then
+    if [ "$(id -u)" = 0 ]; then chattr -R -i "$base" 2>/dev/null; else chmod -R u+w "$base"; fi
+  fi
   rm -rf "$base"
   mkdir -p "$prog" "$work" || fail "cannot make $base"
   cp "$exe" "$prog/" || fail "no $exe"
@@ -260,6 +268,10 @@ case_read_only_dir() {
 }
 
 case_locked_workbook() {
+  if [ "$(id -u)" != 0 ]; then
+    echo "skipped: only root can make the workbook immutable"
+    exit 77
+  fi
   failed_save_keeps_old_workbook "$prog/Matrix.xls"
   [ -f "$prog/ERROR_1.log" ] || fail "no ERROR_1.log in the program directory"
   grep -q "SAVEAS" "$prog/ERROR_1.log" || fail "ERROR_1.log does not name SAVEAS"
