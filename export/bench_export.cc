@@ -1,16 +1,20 @@
 // Benchmark: a generated PRODUCT.DBF of 65,000 records exported as the invoice overview
 // with the built-in engine (the whole worker, every call), against python3-xlwt writing
-// the same cell values without formats in the same run. Prints both times, the ratio
-// and the peak memory of each.
+// the same cell values without formats in the same run. Each side runs three times, in
+// turns, so that both meet the same load of a shared machine; the ratio is taken from
+// each side's fastest run (the medians' ratio is shown too). Prints every time, the processor time
+// of the fastest runs, the ratio and the peak memory of each.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "export/export_run.h"
 #include "shell/main_state.h"
@@ -37,8 +41,53 @@ class QuietHost : public exporter::ExportHost, exporter::Meter, exporter::TextLi
   void SetText(const std::string&) override {}
 };
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// Wall time, and processor time of this process and of its finished children.
+struct Clocks {
+  std::chrono::steady_clock::time_point wall;
+  double self = 0, children = 0;
+};
+
+double ProcessorSeconds(int who) {
+  struct rusage u;
+  getrusage(who, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+Clocks Now() {
+  return {std::chrono::steady_clock::now(), ProcessorSeconds(RUSAGE_SELF),
+          ProcessorSeconds(RUSAGE_CHILDREN)};
+}
+
+struct Run {
+  double wall, cpu;  // cpu: of whichever process did the work
+};
+
+Run Since(const Clocks& before) {
+  const Clocks now = Now();
+  const double self = now.self - before.self, children = now.children - before.children;
+  return {std::chrono::duration<double>(now.wall - before.wall).count(),
+          children > 0 ? children : self};
+}
+
+Run Fastest(const std::vector<Run>& runs) {
+  return *std::min_element(runs.begin(), runs.end(),
+                           [](const Run& a, const Run& b) { return a.wall < b.wall; });
+}
+
+double MedianWall(std::vector<Run> runs) {
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
+  return runs[runs.size() / 2].wall;
+}
+
+std::string Walls(const std::vector<Run>& runs) {
+  std::string text;
+  for (const Run& r : runs) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%.3f", text.empty() ? "" : ", ", r.wall);
+    text += buf;
+  }
+  return text;
 }
 
 }  // namespace
@@ -82,27 +131,42 @@ int main() {
   state.C_PFAD = dir + "/";  // natively the file is then dir/"\Invoice.xls"
   shell::SetMain(&state);
   QuietHost host;
-  const auto start = std::chrono::steady_clock::now();
-  exporter::EXCEL_2(host);
-  const double ours = Seconds(start);
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  const double our_mb = usage.ru_maxrss / 1024.0;
-  tables::CloseAll();
-
   const std::string out = dir + "/xlwt.xls";
   const std::string command = std::string("/usr/bin/python3 ") + XB_SOURCE_DIR +
                               "/export/bench_xlwt.py '" + table + "' '" + out + "'";
-  const auto peer_start = std::chrono::steady_clock::now();
-  const int rc = std::system(command.c_str());
-  const double peer = Seconds(peer_start);
+  constexpr int kRuns = 3;
+  std::vector<Run> ours, peer;
+  int rc = 0;
+  for (int run = 0; run < kRuns && rc == 0; ++run) {
+    const Clocks before = Now();
+    exporter::EXCEL_2(host);
+    ours.push_back(Since(before));
+    const Clocks peer_before = Now();
+    rc = std::system(command.c_str());
+    peer.push_back(Since(peer_before));
+  }
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  const double our_mb = usage.ru_maxrss / 1024.0;
   struct rusage children;
   getrusage(RUSAGE_CHILDREN, &children);
-  std::printf("invoice overview of %d records\n", kRecords);
-  std::printf("built-in engine: %.3f s, peak %.1f MB\n", ours, our_mb);
-  std::printf("python3-xlwt:    %.3f s, peak %.1f MB%s\n", peer, children.ru_maxrss / 1024.0,
+  tables::CloseAll();
+
+  const Run our_best = Fastest(ours), peer_best = Fastest(peer);
+  std::printf("invoice overview of %d records, %d runs of each side in turns\n", kRecords,
+              int(ours.size()));
+  std::printf("built-in engine (the whole export: every automation call, formats, save):\n");
+  std::printf("  %s s; fastest %.3f s (processor %.3f s), peak %.1f MB\n", Walls(ours).c_str(),
+              our_best.wall, our_best.cpu, our_mb);
+  std::printf("python3-xlwt (the same cell values, no formats, same table read and sort):\n");
+  std::printf("  %s s; fastest %.3f s (processor %.3f s), peak %.1f MB%s\n", Walls(peer).c_str(),
+              peer_best.wall, peer_best.cpu, children.ru_maxrss / 1024.0,
               rc == 0 ? "" : " (FAILED)");
-  std::printf("ratio ours/xlwt: %.3f (goal at most 0.15)\n", ours / peer);
+  std::printf(
+      "ratio ours/xlwt: %.3f of the fastest runs (goal at most 0.15); %.3f of the "
+      "medians; processor %.3f\n",
+      our_best.wall / peer_best.wall, MedianWall(ours) / MedianWall(peer),
+      our_best.cpu / peer_best.cpu);
   fs::remove_all(dir);
   return rc == 0 ? 0 : 1;
 }
