@@ -74,14 +74,22 @@ step_customer_header() {
 # Each sample button, then "&Create Excel-Sheet": the progress dialog shows while the
 # workbook is written into the program directory (the run directory).
 export_sample() {
-  local button=$1 file=$2 shot_name=$3
+  local button=$1 file=$2 shot_name=$3 meter="Total : 320 EXCEL-Products will be created ..."
   rm -f "$run/$file"
   drive press "$title" "$button" || fail "could not press sample button $button"
   drive press "$title" 20 || fail "could not press Create Excel-Sheet"
-  if drive wait-window "Total : 320 EXCEL-Products will be created ..." 20000; then
-    shot "$shot_name"
+  # The sample tables are small, so the run often ends before the screenshot is taken;
+  # a picture that no longer shows the progress dialog is not kept under its name.
+  if drive wait-window "$meter" 20000; then
+    import -window root "$run/$shot_name.png"
+    if drive wait-window "$meter" 1; then
+      echo "session: screenshot $run/$shot_name.png"
+    else
+      rm -f "$run/$shot_name.png"
+      echo "session: sample $button ended before its progress dialog could be shot"
+    fi
   fi
-  drive wait-gone "Total : 320 EXCEL-Products will be created ..." 120000 ||
+  drive wait-gone "$meter" 120000 ||
     fail "the progress dialog of sample $button did not close"
   for _ in $(seq 100); do
     [ -s "$run/$file" ] && break
