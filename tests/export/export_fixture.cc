@@ -5,6 +5,10 @@
 
 #include "tables/table_writer.h"
 #include "tables/workarea.h"
+#ifdef XB_ENGINE_READBACK
+#include "tests/export/workbook_reader.h"
+#include "workbook/application.h"
+#endif
 
 namespace export_test {
 
@@ -56,6 +60,78 @@ void ExportTest::TearDown() {
     std::filesystem::remove(dir_ + "\\" + name);
   }
   std::filesystem::remove_all(dir_);
+}
+
+namespace {
+
+const char* FileOf(int sample) {
+  static const char* const names[] = {"Matrix.xls", "Invoice.xls", "Product.xls"};
+  return names[sample - 1];
+}
+
+}  // namespace
+
+void ExportTest::Run(int sample) {
+  last_sample_ = sample;
+  sheets_.clear();
+  exporter::RunExport(sample, host_);
+}
+
+void ExportTest::UseEngine(int sheets_in_new_workbook) {
+#ifdef XB_ENGINE_READBACK
+  backend_ = Backend::kEngine;
+  automation::SetServerFactory([this, sheets_in_new_workbook](const std::string& prog_id) {
+    EXPECT_EQ(prog_id, "Excel.Application");
+    wb::Options options;
+    options.sheets_in_new_workbook = sheets_in_new_workbook;
+    engine_app_ = wb::NewApplication(options);
+    return automation::Created{engine_app_, 0};
+  });
+#else
+  (void)sheets_in_new_workbook;
+  GTEST_FAIL() << "the built-in engine's files are read back natively only";
+#endif
+}
+
+void ExportTest::FreshSpreadsheet(int sheets_in_new_workbook) {
+  sheets_.clear();
+  if (backend_ == Backend::kModel) {
+    model_ = std::make_shared<ModelState>();
+    model_->sheets_in_new_workbook = sheets_in_new_workbook;
+    return;
+  }
+  for (int sample = 1; sample <= 3; ++sample) {
+    std::filesystem::remove(dir_ + "\\" + FileOf(sample));
+  }
+  engine_app_.reset();
+  UseEngine(sheets_in_new_workbook);
+}
+
+const std::vector<SheetState>& ExportTest::Sheets() {
+  // Taken once after each run, so references to a sheet stay valid until the next one.
+  if (!sheets_.empty()) return sheets_;
+  if (backend_ == Backend::kModel) {
+    for (const auto& sheet : model_->sheets) sheets_.push_back(*sheet);
+  } else {
+#ifdef XB_ENGINE_READBACK
+    const std::string path = dir_ + "\\" + FileOf(last_sample_);
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    sheets_ = AsSheets(ReadBack(path));
+#endif
+  }
+  return sheets_;
+}
+
+size_t ExportTest::SavedCount() const {
+  if (backend_ == Backend::kModel) return model_->saved_paths.size();
+  return last_sample_ && std::filesystem::exists(dir_ + "\\" + FileOf(last_sample_)) ? 1 : 0;
+}
+
+bool ExportTest::LeftVisible() const {
+  if (backend_ == Backend::kModel) return model_->visible;
+  if (!engine_app_) return false;
+  const wb::CallResult visible = engine_app_->Invoke("Visible", wb::CallKind::kGet, {});
+  return visible.ok() && visible.value.IsLogical() && visible.value.logical();
 }
 
 void ExportTest::MakeTable(const std::vector<Row>& rows, int order, uint8_t code_page_mark) {

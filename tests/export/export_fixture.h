@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,14 +51,31 @@ class RecordingHost : public exporter::ExportHost, exporter::Meter, exporter::Te
   bool* cancel_ = nullptr;
 };
 
+// The spreadsheet behind the automation layer: the model, which records every call's
+// effect, or the built-in engine, whose saved file is read back by python3-xlrd.
+enum class Backend { kModel, kEngine };
+inline void PrintTo(Backend b, std::ostream* os) {
+  *os << (b == Backend::kModel ? "the model" : "the built-in engine");
+}
+
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
   // Writes PRODUCT.DBF with these rows, opens it in area 1 with its tags and sets order.
   void MakeTable(const std::vector<Row>& rows, int order, uint8_t code_page_mark = 0);
-  void Run(int sample) { exporter::RunExport(sample, host_); }
-  const SheetState& Sheet() const { return *model_->sheets.at(0); }
+  void Run(int sample);
+  // From now on the workers run on the built-in engine, whose new workbooks have this
+  // many sheets (natively only, where xlrd reads the files back).
+  void UseEngine(int sheets_in_new_workbook = 3);
+  // A new spreadsheet for the next run: the model's state, or no saved files left.
+  void FreshSpreadsheet(int sheets_in_new_workbook = 3);
+  // The last run's sheets: as the model recorded them, or as read back from its file.
+  const std::vector<SheetState>& Sheets();
+  const SheetState& Sheet() { return Sheets().at(0); }
+  // How often the last runs saved (the engine: whether the last sample's file exists).
+  size_t SavedCount() const;
+  bool LeftVisible() const;
 
   std::string dir_;
   shell::MainState main_;
@@ -66,6 +84,10 @@ class ExportTest : public ::testing::Test {
   std::vector<xb::Error> errors_;
   xb::Value substitute_;
   automation::ServerFactory previous_factory_;
+  Backend backend_ = Backend::kModel;
+  int last_sample_ = 0;
+  std::shared_ptr<wb::Dispatchable> engine_app_;  // the last application the engine made
+  std::vector<SheetState> sheets_;
   xb::ErrorHandler previous_handler_;
 };
 

@@ -4,93 +4,15 @@
 // the band filled, the title merged, the widths set and rows 1 and 2 frozen.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <map>
-#include <sstream>
 
 #include "automation/server.h"
 #include "tables/workarea.h"
 #include "tests/export/export_fixture.h"
+#include "tests/export/workbook_reader.h"
 
 namespace export_test {
 namespace {
-
-struct ReadCell {
-  std::string value;  // "T" + hex of the text, or "N" + the number
-  int bold = 0;
-  std::string color, fill;
-  double size = 0;
-  int halign = 0;
-};
-
-struct ReadBook {
-  std::string sheets;
-  std::map<std::pair<int, int>, ReadCell> cells;
-  std::vector<std::string> merges;
-  std::map<int, double> widths;
-  std::string frozen;
-  std::vector<std::string> bottom_edges;
-};
-
-std::string Hex(const std::string& s) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
-std::string Rgb(int colorref) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02X%02X%02X", colorref & 0xFF, (colorref >> 8) & 0xFF,
-                (colorref >> 16) & 0xFF);
-  return buf;
-}
-
-ReadBook ReadBack(const std::string& path) {
-  const std::string command = std::string("/usr/bin/python3 ") + XB_SOURCE_DIR +
-                              "/tests/export/read_workbook.py '" + path + "' 2>&1";
-  ReadBook book;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return book;
-  std::string all;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, pipe)) all.append(buf, n);
-  EXPECT_EQ(pclose(pipe), 0) << all;
-  std::istringstream lines(all);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream in(line);
-    std::string kind;
-    in >> kind;
-    if (kind == "S") {
-      book.sheets = line.substr(2);
-    } else if (kind == "C") {
-      int r, c;
-      ReadCell cell;
-      in >> r >> c >> cell.value >> cell.bold >> cell.color >> cell.size >> cell.fill >>
-          cell.halign;
-      book.cells[{r, c}] = cell;
-    } else if (kind == "M") {
-      book.merges.push_back(line.substr(2));
-    } else if (kind == "W") {
-      int col;
-      double width;
-      in >> col >> width;
-      book.widths[col] = width;
-    } else if (kind == "F") {
-      book.frozen = line.substr(2);
-    } else if (kind == "B") {
-      book.bottom_edges.push_back(line.substr(2));
-    } else {
-      ADD_FAILURE() << "reader: " << line;
-    }
-  }
-  return book;
-}
 
 class ReadBackTest : public ExportTest {
  protected:

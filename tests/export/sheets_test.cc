@@ -30,7 +30,17 @@ const std::vector<Row> kMatrixRows = {
     {2, "Beta Ltd", "Program 11", "I0007", 2.00},  // not one of the ten
 };
 
-TEST_F(ExportTest, MatrixRowsCountsAndSalesRow) {
+// The tests of cell contents and fonts run twice: on the spreadsheet model and on the
+// built-in engine, whose saved file an independent reader opens.
+class SheetsTest : public ExportTest, public ::testing::WithParamInterface<Backend> {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    if (GetParam() == Backend::kEngine) UseEngine();
+  }
+};
+
+TEST_P(SheetsTest, MatrixRowsCountsAndSalesRow) {
   MakeTable(kMatrixRows, 1);
   Run(1);
   ASSERT_TRUE(errors_.empty());
@@ -139,7 +149,7 @@ TEST_F(ExportTest, FrameLayoutIsTheSameForEverySample) {
   }
 }
 
-TEST_F(ExportTest, HeaderTextsOfEachSample) {
+TEST_P(SheetsTest, HeaderTextsOfEachSample) {
   const std::vector<std::vector<std::string>> headers = {
       {"ID-NR", "Customer", "Product 1", "Product 2", "Product 3", "Product 4", "Product 5",
        "Product 6", "Product 7", "Product 8", "Product 9", "Product 10"},
@@ -148,7 +158,7 @@ TEST_F(ExportTest, HeaderTextsOfEachSample) {
   };
   for (int sample = 1; sample <= 3; ++sample) {
     SCOPED_TRACE(sample);
-    model_ = std::make_shared<ModelState>();
+    FreshSpreadsheet();
     tables::CloseAll();
     MakeTable({}, sample);
     Run(sample);
@@ -160,10 +170,10 @@ TEST_F(ExportTest, HeaderTextsOfEachSample) {
   }
 }
 
-TEST_F(ExportTest, EmptyTables) {
+TEST_P(SheetsTest, EmptyTables) {
   for (int sample = 1; sample <= 3; ++sample) {
     SCOPED_TRACE(sample);
-    model_ = std::make_shared<ModelState>();
+    FreshSpreadsheet();
     host_ = RecordingHost();
     tables::CloseAll();
     MakeTable({}, sample);
@@ -181,8 +191,8 @@ TEST_F(ExportTest, EmptyTables) {
     } else {
       EXPECT_EQ(lowest, 3);  // nothing below the header band
     }
-    EXPECT_EQ(model_->saved_paths.size(), 1u);
-    EXPECT_TRUE(model_->visible);
+    EXPECT_EQ(SavedCount(), 1u);
+    EXPECT_TRUE(LeftVisible());
   }
 }
 
@@ -194,7 +204,7 @@ const std::vector<Row> kInvoiceRows = {
     {13, " Kay", "Program 07", "K1", 7.50},
 };
 
-TEST_F(ExportTest, InvoiceOverviewGroupsAndTotals) {
+TEST_P(SheetsTest, InvoiceOverviewGroupsAndTotals) {
   MakeTable(kInvoiceRows, 2);
   Run(2);
   ASSERT_TRUE(errors_.empty());
@@ -239,7 +249,7 @@ TEST_F(ExportTest, InvoiceOverviewGroupsAndTotals) {
   EXPECT_EQ(host_.texts.back(), "");                        // the end of the table
 }
 
-TEST_F(ExportTest, ProductOverviewGroupsByExactText) {
+TEST_P(SheetsTest, ProductOverviewGroupsByExactText) {
   const std::vector<Row> rows = {
       {1, "Anna", "Program 01", "X1", 10.00},
       {2, "Bert", "program 01", "X2", 1.00},  // same lower-case key: alternates in record order
@@ -270,11 +280,13 @@ TEST_F(ExportTest, ProductOverviewGroupsByExactText) {
   for (auto at : FilledCells(Sheet())) below += at.first > 3;
   EXPECT_EQ(below, cells.size());
   // The value column keeps its own right alignment below the centred headers.
-  EXPECT_FALSE(Sheet().cells.at({13, 2}).align.has_value());
-  EXPECT_EQ(Sheet().columns.at(2).align, -4152);
+  if (GetParam() == Backend::kModel) {
+    EXPECT_FALSE(Sheet().cells.at({13, 2}).align.has_value());
+    EXPECT_EQ(Sheet().columns.at(2).align, -4152);
+  }
 }
 
-TEST_F(ExportTest, TableTextIsConvertedFromItsCodePage) {
+TEST_P(SheetsTest, TableTextIsConvertedFromItsCodePage) {
   // 0x81 is u-umlaut and 0xE1 sharp s in code page 850 (mark 0x02).
   MakeTable({{1, "M\x81ller", "Program 01", "R\xE1", 1.00}}, 2, 0x02);
   Run(2);
@@ -297,7 +309,7 @@ TEST_F(ExportTest, MeterRunsOneRecordAheadAndTextFollows) {
   EXPECT_TRUE(host_.alerts.empty());
 }
 
-TEST_F(ExportTest, CancelTakesEffectBetweenGroups) {
+TEST_P(SheetsTest, CancelTakesEffectBetweenGroups) {
   struct Case {
     const char* name;
     int sample;
@@ -316,7 +328,7 @@ TEST_F(ExportTest, CancelTakesEffectBetweenGroups) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    model_ = std::make_shared<ModelState>();
+    FreshSpreadsheet();
     host_ = RecordingHost();
     host_.cancel_at_pass = c.cancel_at_pass;
     tables::CloseAll();
@@ -328,12 +340,12 @@ TEST_F(ExportTest, CancelTakesEffectBetweenGroups) {
     EXPECT_EQ(lowest, c.last_row);
     EXPECT_TRUE(main_.LGESENDE);
     EXPECT_EQ(host_.alerts, std::vector<std::string>{"ATTENTION|EXEL-Converting closed !"});
-    EXPECT_EQ(model_->saved_paths.size(), 1u);  // saved and shown all the same
-    EXPECT_TRUE(model_->visible);
+    EXPECT_EQ(SavedCount(), 1u);  // saved and shown all the same
+    EXPECT_TRUE(LeftVisible());
   }
 }
 
-TEST_F(ExportTest, MatrixCancelCountsOnlyProcessedRecords) {
+TEST_P(SheetsTest, MatrixCancelCountsOnlyProcessedRecords) {
   MakeTable(kMatrixRows, 1);
   host_.cancel_at_pass = 2;
   Run(1);
@@ -356,17 +368,16 @@ TEST_F(ExportTest, OnlyTheCancelledRunShowsTheBox) {
   EXPECT_FALSE(main_.LGESENDE);
 }
 
-TEST_F(ExportTest, NewWorkbooksOfAnySizeKeepOneSheet) {
+TEST_P(SheetsTest, NewWorkbooksOfAnySizeKeepOneSheet) {
   for (int sheets : {1, 3, 5}) {
     SCOPED_TRACE(sheets);
-    model_ = std::make_shared<ModelState>();
-    model_->sheets_in_new_workbook = sheets;
+    FreshSpreadsheet(sheets);
     tables::CloseAll();
     MakeTable(kMatrixRows, 1);
     Run(1);
     ASSERT_TRUE(errors_.empty());
-    ASSERT_EQ(model_->sheets.size(), 1u);
-    EXPECT_EQ(model_->sheets[0]->name, "Excel-Test");
+    ASSERT_EQ(Sheets().size(), 1u);
+    EXPECT_EQ(Sheets()[0].name, "Excel-Test");
   }
 }
 
@@ -396,6 +407,11 @@ TEST_F(ExportTest, FailedSaveRaisesTheAutomationError) {
   ASSERT_EQ(host_.alerts.size(), 1u);
   EXPECT_NE(host_.alerts[0].find("is not created !"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Model, SheetsTest, ::testing::Values(Backend::kModel));
+#ifdef XB_ENGINE_READBACK
+INSTANTIATE_TEST_SUITE_P(Engine, SheetsTest, ::testing::Values(Backend::kEngine));
+#endif
 
 }  // namespace
 }  // namespace export_test
