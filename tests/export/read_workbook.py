@@ -2,7 +2,7 @@
   S <sheet names, tab separated>
   C row col type value-hex bold colour-rgb size fill-rgb halign   (1-based row, column)
   M first-row last-row first-col last-col                         (1-based, inclusive)
-  W col width-in-characters
+  W col width-in-characters number-format
   F frozen-rows frozen-cols
   B row col bottom-line-style                                     (cells with a bottom edge)
 Texts are given as hex of their Windows-1252 bytes, colours as RRGGBB (- for none)."""
@@ -41,7 +41,8 @@ def main(path):
     for rlo, rhi, clo, chi in sheet.merged_cells:
         print("M %d %d %d %d" % (rlo + 1, rhi, clo + 1, chi))
     for col, info in sorted(sheet.colinfo_map.items()):
-        print("W %d %g" % (col + 1, info.width / 256.0))
+        fmt = book.format_map[book.xf_list[info.xf_index].format_key].format_str
+        print("W %d %g %s" % (col + 1, info.width / 256.0, fmt))
     if sheet.panes_are_frozen:
         print("F %d %d" % (sheet.horz_split_pos, sheet.vert_split_pos))
 

@@ -40,11 +40,19 @@ TEST_F(ReadBackTest, SampleWorkbooksAsAnIndependentReaderSeesThem) {
     const char* merge;
     std::vector<double> widths;
     int band_columns;
+    std::vector<std::string> bottom_edges;  // row, column, line style (1 thin)
   };
+  // The merged title takes A1's format across its range, so the line under the column
+  // names reaches the title's last column.
   const Case cases[] = {
-      {1, "Matrix.xls", "1 1 1 4", {5, 12, 10}, 12},
-      {2, "Invoice.xls", "1 1 1 5", {5, 12, 12, 10, 10}, 5},
-      {3, "Product.xls", "1 1 1 3", {20, 10, 30}, 3},
+      {1, "Matrix.xls", "1 1 1 4", {5, 12, 10}, 12, {"1 1 1", "1 2 1", "1 3 1", "1 4 1"}},
+      {2,
+       "Invoice.xls",
+       "1 1 1 5",
+       {5, 12, 12, 10, 10},
+       5,
+       {"1 1 1", "1 2 1", "1 3 1", "1 4 1", "1 5 1"}},
+      {3, "Product.xls", "1 1 1 3", {20, 10, 30}, 3, {"1 1 1", "1 2 1", "1 3 1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -77,6 +85,13 @@ TEST_F(ReadBackTest, SampleWorkbooksAsAnIndependentReaderSeesThem) {
       EXPECT_GE(width, c.widths[i]) << i;
       EXPECT_LT(width, c.widths[i] + 1) << i;
     }
+    // The column definitions' text format, on the defined columns only.
+    for (size_t i = 0; i < c.widths.size(); ++i) {
+      EXPECT_EQ(book.column_formats.at(static_cast<int>(i) + 1), "@") << i;
+    }
+    EXPECT_EQ(book.column_formats.size(), c.widths.size());
+    // The thin line under the column names of row 1 survives the merge of the title.
+    EXPECT_EQ(book.bottom_edges, c.bottom_edges);
     size_t with_value = 0;
     for (const auto& [at, cell] : expected.cells) {
       if (cell.value.IsNil()) continue;

@@ -75,8 +75,10 @@ ReadBook ReadBack(const std::string& path) {
     } else if (kind == "W") {
       int col;
       double width;
-      in >> col >> width;
+      std::string format;
+      in >> col >> width >> format;
       book.widths[col] = width;
+      book.column_formats[col] = format;
     } else if (kind == "F") {
       book.frozen = line.substr(2);
     } else if (kind == "B") {

@@ -25,8 +25,9 @@ struct ReadBook {
   std::map<std::pair<int, int>, ReadCell> cells;
   std::vector<std::string> merges;
   std::map<int, double> widths;
+  std::map<int, std::string> column_formats;
   std::string frozen;
-  std::vector<std::string> bottom_edges;
+  std::vector<std::string> bottom_edges;  // "row column line-style"
 };
 
 // Reads path; a reader that fails or prints what it should not is a test failure.
