@@ -80,14 +80,20 @@ double MedianWall(std::vector<Run> runs) {
   return runs[runs.size() / 2].wall;
 }
 
-std::string Walls(const std::vector<Run>& runs) {
+std::string Walls(const std::vector<double>& seconds) {
   std::string text;
-  for (const Run& r : runs) {
+  for (double s : seconds) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%.3f", text.empty() ? "" : ", ", r.wall);
+    std::snprintf(buf, sizeof buf, "%s%.3f", text.empty() ? "" : ", ", s);
     text += buf;
   }
   return text;
+}
+
+std::string Walls(const std::vector<Run>& runs) {
+  std::vector<double> seconds;
+  for (const Run& r : runs) seconds.push_back(r.wall);
+  return Walls(seconds);
 }
 
 }  // namespace
@@ -136,14 +142,22 @@ int main() {
                               "/export/bench_xlwt.py '" + table + "' '" + out + "'";
   constexpr int kRuns = 3;
   std::vector<Run> ours, peer;
+  // The peer's own split: reading and sorting the table in Python, then xlwt's writing.
+  std::vector<double> peer_read, peer_write;
   int rc = 0;
   for (int run = 0; run < kRuns && rc == 0; ++run) {
     const Clocks before = Now();
     exporter::EXCEL_2(host);
     ours.push_back(Since(before));
     const Clocks peer_before = Now();
-    rc = std::system(command.c_str());
+    FILE* pipe = popen(command.c_str(), "r");
+    double read = 0, write = 0;
+    const bool told = pipe && std::fscanf(pipe, "phases %lf %lf", &read, &write) == 2;
+    rc = pipe ? pclose(pipe) : -1;
     peer.push_back(Since(peer_before));
+    if (!told && rc == 0) rc = -1;
+    peer_read.push_back(read);
+    peer_write.push_back(write);
   }
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
@@ -162,11 +176,18 @@ int main() {
   std::printf("  %s s; fastest %.3f s (processor %.3f s), peak %.1f MB%s\n", Walls(peer).c_str(),
               peer_best.wall, peer_best.cpu, children.ru_maxrss / 1024.0,
               rc == 0 ? "" : " (FAILED)");
+  const double fastest_write = *std::min_element(peer_write.begin(), peer_write.end());
+  std::printf("  of which reading and sorting the table in Python: %s s\n",
+              Walls(peer_read).c_str());
+  std::printf("  and xlwt writing the cells and saving: %s s; fastest %.3f s\n",
+              Walls(peer_write).c_str(), fastest_write);
   std::printf(
-      "ratio ours/xlwt: %.3f of the fastest runs (goal at most 0.15); %.3f of the "
-      "medians; processor %.3f\n",
+      "ratio ours/xlwt, whole process: %.3f of the fastest runs; %.3f of the medians; "
+      "processor %.3f\n",
       our_best.wall / peer_best.wall, MedianWall(ours) / MedianWall(peer),
       our_best.cpu / peer_best.cpu);
+  std::printf("ratio ours/xlwt, its writing only: %.3f of the fastest runs (goal at most 0.15)\n",
+              our_best.wall / fastest_write);
   fs::remove_all(dir);
   return rc == 0 ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 """The peer of bench_export: reads PRODUCT.DBF in the invoice overview's order and writes
-the same cell values with xlwt, without formats."""
+the same cell values with xlwt, without formats. Prints the seconds of its two phases:
+  phases <read and sort> <write and save>"""
 import struct
 import sys
+import time
 
 import xlwt
 
@@ -21,7 +23,9 @@ def records(path):
 
 
 def main(table, out):
+    start = time.perf_counter()
     rows = sorted(records(table), key=lambda r: (r["CUSTOMER"].lower(), r["INVOICE"]))
+    sorted_at = time.perf_counter()
     book = xlwt.Workbook()
     sheet = book.add_sheet("Excel-Test")
     sheet.write(0, 0, "Invoice-Overview")
@@ -43,6 +47,7 @@ def main(table, out):
         sheet.write(row, 4, "%13.2f" % total)
         row += 2
     book.save(out)
+    print("phases %.6f %.6f" % (sorted_at - start, time.perf_counter() - sorted_at))
 
 
 if __name__ == "__main__":

@@ -2,7 +2,6 @@
 // per invoice in blue, the value total in red under the last one, then an empty row.
 #include "export/sheet_frame.h"
 #include "runtime/call_chain.h"
-#include "runtime/text_compare.h"
 #include "tables/workarea.h"
 
 namespace exporter {
@@ -37,7 +36,7 @@ void DATA2EXCEL(Meter& meter, long total, TextLine& text, bool& cancel, ExportRu
     XB_LINE();
     frame.row += 1;
     s.NVALUE = 0;
-    text.SetText(LTrim(frame.Ansi("CUSTOMER")));
+    text.SetText(frame.AnsiLTrimmed("CUSTOMER"));
     frame.Select(frame.row, 1);
     frame.CellBold(frame.row, 1);
     frame.CellColor(frame.row, 1, kRed);
@@ -52,7 +51,7 @@ void DATA2EXCEL(Meter& meter, long total, TextLine& text, bool& cancel, ExportRu
       frame.CellValue(frame.row, 5, xb::Value::Text(RecordValueText()));
       s.NVALUE += FieldNumber("VALUE");
       frame.RecordStep([&] { frame.row += 1; });
-    } while (!tables::Eof() && xb::TextEqualsExact(s.CCUSTOMER, FieldText("CUSTOMER")));
+    } while (!tables::Eof() && FieldEquals(s.CCUSTOMER, "CUSTOMER"));
     frame.CellBold(frame.row, 5);
     frame.CellColor(frame.row, 5, kRed);
     frame.CellValue(frame.row, 5, xb::Value::Text(GroupTotalText(s.NVALUE)));

@@ -2,7 +2,6 @@
 // value and indented customer in blue, the value total in red, then an empty row.
 #include "export/sheet_frame.h"
 #include "runtime/call_chain.h"
-#include "runtime/text_compare.h"
 #include "tables/workarea.h"
 
 namespace exporter {
@@ -35,7 +34,7 @@ void DATA3EXCEL(Meter& meter, long total, TextLine& text, bool& cancel, ExportRu
     XB_LINE();
     frame.row += 1;
     s.NVALUE = 0;
-    text.SetText(LTrim(frame.Ansi("PRODUCT")));
+    text.SetText(frame.AnsiLTrimmed("PRODUCT"));
     frame.Select(frame.row, 1);
     frame.CellBold(frame.row, 1);
     frame.CellColor(frame.row, 1, kRed);
@@ -47,7 +46,7 @@ void DATA3EXCEL(Meter& meter, long total, TextLine& text, bool& cancel, ExportRu
       frame.CellValue(frame.row, 3, xb::Value::Text("     " + frame.Ansi("CUSTOMER")));
       s.NVALUE += FieldNumber("VALUE");
       frame.RecordStep([&] { frame.row += 1; });
-    } while (!tables::Eof() && xb::TextEqualsExact(s.CPRODUCT, FieldText("PRODUCT")));
+    } while (!tables::Eof() && FieldEquals(s.CPRODUCT, "PRODUCT"));
     frame.CellBold(frame.row, 2);
     frame.CellColor(frame.row, 2, kRed);
     frame.CellValue(frame.row, 2, xb::Value::Text(GroupTotalText(s.NVALUE)));

@@ -9,6 +9,7 @@
 #include "export/value_text.h"
 #include "runtime/call_chain.h"
 #include "runtime/oem_text.h"
+#include "runtime/text_compare.h"
 #include "shell/main_state.h"
 #include "tables/workarea.h"
 
@@ -31,14 +32,27 @@ std::string RTrim(const std::string& s) {
   return s.substr(0, end);
 }
 
-std::string LTrim(const std::string& s) {
-  size_t start = 0;
-  while (start < s.size() && s[start] == ' ') ++start;
-  return s.substr(start);
+namespace {
+
+// The stored text of a field of the current record: a character field seen in place,
+// any other through FieldValue (into `other`), which gives its value or raises.
+std::string_view FieldView(const char* field, std::string& other) {
+  std::string_view view;
+  if (tables::FieldChars(tables::FieldPosition(field), &view)) return view;
+  other = tables::FieldValue(field).text();
+  return other;
 }
 
+}  // namespace
+
 std::string FieldText(const char* field) {
-  return tables::FieldValue(field).text();
+  std::string other;
+  return std::string(FieldView(field, other));
+}
+
+bool FieldEquals(const std::string& text, const char* field) {
+  std::string other;
+  return xb::TextEqualsExact(text, FieldView(field, other));
 }
 
 double FieldNumber(const char* field) {
@@ -57,7 +71,9 @@ bool FileExists(const std::string& path) {
 
 std::string RecordValueText() {
   const int field = tables::FieldPosition("VALUE");
-  return ValueText(FieldNumber("VALUE"), tables::FieldWidth(field), tables::FieldDecimals(field));
+  if (!field) return ValueText(FieldNumber("VALUE"), 0, 0);  // raises for the missing field
+  return ValueText(tables::FieldValue(field).number(), tables::FieldWidth(field),
+                   tables::FieldDecimals(field));
 }
 
 std::string GroupTotalText(double total) {
@@ -69,7 +85,16 @@ SheetFrame::SheetFrame(const SheetSpec& spec, Meter& meter, long total, TextLine
     : spec_(spec), meter_(meter), total_(total), text_(text), cancel_(cancel), run_(run) {}
 
 std::string SheetFrame::Ansi(const char* field) const {
-  return xb::TableTextToAnsi(FieldText(field), tables::CodePage());
+  std::string other;
+  return xb::TableTextToAnsi(FieldView(field, other), tables::CodePage());
+}
+
+std::string SheetFrame::AnsiLTrimmed(const char* field) const {
+  std::string text = Ansi(field);
+  size_t start = 0;
+  while (start < text.size() && text[start] == ' ') ++start;
+  text.erase(0, start);
+  return text;
 }
 
 void SheetFrame::Prepare() {
@@ -141,7 +166,7 @@ void SheetFrame::RecordStep(const std::function<void()>& within) {
   run_.state.NPOS += 1;
   meter_.Set(run_.state.NPOS);
   if (within) within();
-  text_.SetText(LTrim(Ansi(spec_.progress_field)));
+  text_.SetText(AnsiLTrimmed(spec_.progress_field));
   run_.host.ProcessMessages();
 }
 

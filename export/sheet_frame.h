@@ -60,8 +60,9 @@ class SheetFrame {
   void CellSize(int row, int column, int size) { Cell(row, column).Obj("Font").Set("Size", size); }
   void Select(int row, int column) { Cell(row, column).Invoke("Select"); }
 
-  // Table text of the current record converted to Windows text.
+  // Table text of the current record converted to Windows text; left-trimmed.
   std::string Ansi(const char* field) const;
+  std::string AnsiLTrimmed(const char* field) const;
 
   int row = 3;
 
@@ -75,11 +76,12 @@ class SheetFrame {
   automation::OleAuto app_, book_, sheet_, window_;
 };
 
-// Blanks removed at the end / at the start.
+// Blanks removed at the end.
 std::string RTrim(const std::string& s);
-std::string LTrim(const std::string& s);
 // The stored text of a field of the current record of the current area.
 std::string FieldText(const char* field);
+// The exact comparison of text with the stored text of a field, made in place.
+bool FieldEquals(const std::string& text, const char* field);
 double FieldNumber(const char* field);
 bool FileExists(const std::string& path);
 // The value text of the current record and the total text of a sum of VALUE.

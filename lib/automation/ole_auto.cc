@@ -43,13 +43,17 @@ std::shared_ptr<wb::Dispatchable> AsServer(const xb::Value& v) {
   return std::static_pointer_cast<wb::Dispatchable>(v.object());
 }
 
-// Spare argument vectors. Kept for the life of the program (never destroyed, so a use
-// from an exit procedure finds it intact); like the objects, used from one thread.
-std::vector<std::vector<xb::Value>>& SpareArgs() {
-  static auto* spare = new std::vector<std::vector<xb::Value>>();
-  return *spare;
+// The argument lists of the uses under way, innermost last. Never destroyed, so a use
+// from an exit procedure finds it intact; like the objects, used from one thread.
+struct ArgStack {
+  static constexpr size_t kDepth = 16;
+  std::vector<xb::Value> lists[kDepth];
+  size_t depth = 0;
+};
+ArgStack& Args() {
+  static auto* stack = new ArgStack();
+  return *stack;
 }
-constexpr size_t kMaxSpareArgs = 16;
 constexpr size_t kMaxKeptCapacity = 16;
 
 // Whole numbers within 32 bits go as integers (no decimals); a fraction, or a whole
@@ -80,6 +84,32 @@ xb::Value RaiseFailure(const std::string& object_name, std::string operation,
   e.can_substitute = true;
   xb::Answer answer = xb::Raise(e);
   return answer.resolution == xb::Resolution::kSubstitute ? answer.value : xb::Value();
+}
+
+// The name of a child object: parent ":" member. The last few are kept, each with the
+// parent's name it was made from (held, so that its address cannot come back with
+// another text), so the child objects of a long run share a handful of names.
+std::shared_ptr<const std::string> ChildName(const std::shared_ptr<const std::string>& parent,
+                                             std::string_view member) {
+  struct Entry {
+    std::shared_ptr<const std::string> parent;
+    std::string member;
+    std::shared_ptr<const std::string> name;
+  };
+  constexpr size_t kEntries = 32;
+  static auto* entries = new Entry[kEntries];  // never destroyed: exit procedures may use it
+  // Member names are short words: their length and two letters spread them well enough.
+  const size_t letters = member.empty() ? 0 : size_t(member.front()) * 7 + size_t(member.back());
+  const size_t slot =
+      (reinterpret_cast<uintptr_t>(parent.get()) / 16 + member.size() * 31 + letters) % kEntries;
+  Entry& e = entries[slot];
+  if (e.name && e.parent == parent && e.member == member) return e.name;
+  std::string name = parent ? *parent : std::string();
+  name.append(1, ':').append(member);
+  e.parent = parent;
+  e.member.assign(member);
+  e.name = std::make_shared<const std::string>(std::move(name));
+  return e.name;
 }
 
 }  // namespace
@@ -116,29 +146,33 @@ xb::Value NormalizeArg(const xb::Value& v) {
 }
 
 ArgList::ArgList() {
-  std::vector<std::vector<xb::Value>>& spare = SpareArgs();
-  if (!spare.empty()) {
-    values_.swap(spare.back());
-    spare.pop_back();
-  }
+  ArgStack& stack = Args();
+  own_ = stack.depth == ArgStack::kDepth;
+  values_ = own_ ? new std::vector<xb::Value>() : &stack.lists[stack.depth++];
 }
 
 ArgList::~ArgList() {
-  values_.clear();
-  std::vector<std::vector<xb::Value>>& spare = SpareArgs();
-  if (values_.capacity() > 0 && values_.capacity() <= kMaxKeptCapacity &&
-      spare.size() < kMaxSpareArgs) {
-    spare.emplace_back().swap(values_);
+  if (own_) {
+    delete values_;
+    return;
   }
+  values_->clear();
+  if (values_->capacity() > kMaxKeptCapacity) std::vector<xb::Value>().swap(*values_);
+  --Args().depth;
 }
 
 void ArgList::Add(xb::Value v) {
   NormalizeNumber(v);
-  values_.push_back(std::move(v));
+  values_->push_back(std::move(v));
 }
 
 OleAuto::OleAuto(std::shared_ptr<wb::Dispatchable> server, std::string name)
-    : server_(std::move(server)), name_(std::move(name)) {}
+    : server_(std::move(server)), name_(std::make_shared<const std::string>(std::move(name))) {}
+
+const std::string& OleAuto::name() const {
+  static const std::string* const none = new std::string();
+  return name_ ? *name_ : *none;
+}
 
 OleAuto OleAuto::New(const std::string& prog_id) {
   Created c = CreateServer(prog_id);
@@ -170,7 +204,7 @@ void OleAuto::Put(std::string_view member, const ArgList& list) {
     r.status = wb::kException;
     r.description = "No object";
   }
-  RaiseFailure(name_.empty() ? "TOleAuto" : name_, "_" + Capitals(member), r, args);
+  RaiseFailure(name().empty() ? "TOleAuto" : name(), "_" + Capitals(member), r, args);
 }
 
 xb::Value OleAuto::InvokeArgs(std::string_view member, const std::vector<xb::Value>& raw) {
@@ -193,7 +227,7 @@ xb::Value OleAuto::Use(std::string_view member, const ArgList& list) {
     r.status = wb::kException;
     r.description = "No object";
   }
-  return RaiseFailure(name_.empty() ? "TOleAuto" : name_, Capitals(member), r, args);
+  return RaiseFailure(name().empty() ? "TOleAuto" : name(), Capitals(member), r, args);
 }
 
 OleAuto OleAuto::ObjArgs(std::string_view member, const std::vector<xb::Value>& raw) {
@@ -204,10 +238,10 @@ OleAuto OleAuto::ObjArgs(std::string_view member, const std::vector<xb::Value>& 
 
 OleAuto OleAuto::Child(std::string_view member, const ArgList& args) {
   const xb::Value v = Use(member, args);
-  std::string child;
-  child.reserve(name_.size() + 1 + member.size());
-  child.append(name_).append(1, ':').append(member);
-  return OleAuto(AsServer(v), std::move(child));
+  OleAuto child;
+  child.server_ = AsServer(v);
+  child.name_ = ChildName(name_, member);
+  return child;
 }
 
 }  // namespace automation

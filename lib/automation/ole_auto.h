@@ -49,8 +49,10 @@ xb::Value ToArg(const xb::Value& v);
 xb::Value ToArg(const OleAuto& o);
 
 // The arguments of one member use, normalised (see NormalizeArg) as they are added.
-// Every value and format of an export is a member use, so the vectors are taken from a
-// pool of spare ones and given back cleared, rather than allocated for each call.
+// Every value and format of an export is a member use, so the lists are slots of a
+// stack kept for the thread rather than vectors allocated for each call. An ArgList
+// lives only as a local of the function making the use: uses nest, and the last list
+// made is the first one gone.
 class ArgList {
  public:
   ArgList();
@@ -59,10 +61,11 @@ class ArgList {
   ArgList& operator=(const ArgList&) = delete;
 
   void Add(xb::Value v);
-  const std::vector<xb::Value>& values() const { return values_; }
+  const std::vector<xb::Value>& values() const { return *values_; }
 
  private:
-  std::vector<xb::Value> values_;
+  std::vector<xb::Value>* values_;
+  bool own_;  // nested deeper than the stack: a vector of its own
 };
 
 class OleAuto {
@@ -96,7 +99,7 @@ class OleAuto {
     return Child(member, list);
   }
 
-  const std::string& name() const { return name_; }
+  const std::string& name() const;
   bool valid() const { return server_ != nullptr; }
   const std::shared_ptr<wb::Dispatchable>& server() const { return server_; }
 
@@ -106,7 +109,9 @@ class OleAuto {
   OleAuto Child(std::string_view member, const ArgList& args);
 
   std::shared_ptr<wb::Dispatchable> server_;
-  std::string name_;
+  // Shared: an export makes a child object for nearly every call, and its name (the
+  // parent's name, ":" and the member) is one of a few, so it is made once and reused.
+  std::shared_ptr<const std::string> name_;
 };
 
 // The argument as the servers receive it (numbers normalised as the rules say).

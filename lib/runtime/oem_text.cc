@@ -8,23 +8,45 @@ namespace xb {
 
 #ifdef _WIN32
 
-std::string TableTextToAnsi(const std::string& text, int table_code_page) {
-  if (text.empty()) return text;
-  std::string out(text.size(), '\0');
-  if (table_code_page == 0) {
-    OemToCharBuffA(text.c_str(), out.data(), static_cast<DWORD>(text.size()));
-    return out;
-  }
-  // Byte by byte, so that a character without a Windows equivalent stays one character.
-  for (size_t i = 0; i < text.size(); ++i) {
+namespace {
+
+// A marked code page's bytes in the ANSI page, asked of the system once per page: each
+// byte on its own, so that a character without a Windows equivalent (or a lead byte of a
+// double-byte page) stays one character, '?'.
+struct ByteMap {
+  int code_page = -1;
+  char to_ansi[256];
+};
+
+const ByteMap& MapOf(int code_page) {
+  thread_local ByteMap map;
+  if (map.code_page == code_page) return map;
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
     wchar_t wide = 0;
     char narrow = '?';
-    if (MultiByteToWideChar(static_cast<UINT>(table_code_page), 0, &text[i], 1, &wide, 1) != 1 ||
+    if (MultiByteToWideChar(static_cast<UINT>(code_page), 0, &byte, 1, &wide, 1) != 1 ||
         WideCharToMultiByte(CP_ACP, 0, &wide, 1, &narrow, 1, nullptr, nullptr) != 1) {
       narrow = '?';
     }
-    out[i] = narrow;
+    map.to_ansi[b] = narrow;
   }
+  map.code_page = code_page;
+  return map;
+}
+
+}  // namespace
+
+std::string TableTextToAnsi(std::string_view text, int table_code_page) {
+  if (text.empty()) return std::string();
+  std::string out(text.size(), '\0');
+  if (table_code_page == 0) {
+    OemToCharBuffA(text.data(), out.data(), static_cast<DWORD>(text.size()));
+    return out;
+  }
+  const ByteMap& map = MapOf(table_code_page);
+  for (size_t i = 0; i < text.size(); ++i)
+    out[i] = map.to_ansi[static_cast<unsigned char>(text[i])];
   return out;
 }
 
@@ -57,8 +79,8 @@ constexpr unsigned char kFrom850[128] = {
 };
 }  // namespace
 
-std::string TableTextToAnsi(const std::string& text, int table_code_page) {
-  if (table_code_page == 1252) return text;
+std::string TableTextToAnsi(std::string_view text, int table_code_page) {
+  if (table_code_page == 1252) return std::string(text);
   const unsigned char* high = table_code_page == 850 ? kFrom850 : kFrom437;
   const bool known = table_code_page == 0 || table_code_page == 437 || table_code_page == 850;
   std::string out(text);

@@ -7,9 +7,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace xb {
 
-std::string TableTextToAnsi(const std::string& text, int table_code_page = 0);
+std::string TableTextToAnsi(std::string_view text, int table_code_page = 0);
 
 }  // namespace xb

@@ -25,7 +25,7 @@ const Area* Named(int n) {
   return ValidArea(n) && AreaAt(n).open ? &AreaAt(n) : nullptr;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
+bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (std::toupper(static_cast<unsigned char>(a[i])) !=
@@ -244,17 +244,32 @@ int FieldDecimals(int position) {
   return f ? f->decimals : 0;
 }
 
-int FieldPosition(const std::string& name) {
+int FieldPosition(std::string_view name) {
   const Area& a = Current();
   if (!a.open) return 0;
   // Names are stored in upper case, and callers mostly ask that way: exact match first.
   for (size_t i = 0; i < a.header.fields.size(); ++i)
     if (a.header.fields[i].name == name) return int(i) + 1;
-  std::string want = name;
-  while (!want.empty() && want.back() == ' ') want.pop_back();
+  std::string_view want = name;
+  while (!want.empty() && want.back() == ' ') want.remove_suffix(1);
   for (size_t i = 0; i < a.header.fields.size(); ++i)
     if (SameName(a.header.fields[i].name, want)) return int(i) + 1;
   return 0;
+}
+
+bool FieldChars(int position, std::string_view* out) {
+  const Area& a = Current();
+  if (!a.open || position < 1 || position > int(a.header.fields.size())) return false;
+  const FieldInfo& f = a.header.fields[size_t(position - 1)];
+  if (f.type != 'C') return false;
+  if (a.eof()) {
+    static const std::string* const blanks = new std::string(65535, ' ');
+    *out = std::string_view(*blanks).substr(0, size_t(f.width));
+  } else {
+    *out = std::string_view(reinterpret_cast<const char*>(a.record(a.recno()) + f.offset),
+                            size_t(f.width));
+  }
+  return true;
 }
 
 xb::Value FieldValue(int position) {

@@ -28,6 +28,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/value.h"
@@ -129,7 +130,7 @@ std::string FieldName(int position);
 char FieldType(int position);
 int FieldWidth(int position);
 int FieldDecimals(int position);
-int FieldPosition(const std::string& name);  // 0 when there is no such field
+int FieldPosition(std::string_view name);  // 0 when there is no such field
 
 // The value of a field in the current record: C text (width as stored), N number with
 // the field's decimals (F, I, B, Y as numbers too), D date, L logical, M memo text,
@@ -137,6 +138,11 @@ int FieldPosition(const std::string& name);  // 0 when there is no such field
 // substitution allowed, the answer is then the value).
 xb::Value FieldValue(const std::string& name);
 xb::Value FieldValue(int position);
+// The stored bytes of character field `position` of the current record, without a copy
+// (blanks at end of table): valid until the area moves or closes. False, and nothing
+// raised, when the field is not a character field or there is none; FieldValue then
+// gives the value or the error.
+bool FieldChars(int position, std::string_view* out);
 // The same in the area whose alias is given; an unknown alias raises 15.
 xb::Value FieldValueIn(const std::string& alias, const std::string& name);
 

@@ -4,16 +4,6 @@
 
 namespace wb {
 
-bool NameIs(std::string_view member, std::string_view lower_name) {
-  if (member.size() != lower_name.size()) return false;
-  for (size_t i = 0; i < member.size(); ++i) {
-    char c = member[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != lower_name[i]) return false;
-  }
-  return true;
-}
-
 CallResult Ok(xb::Value value) {
   CallResult r;
   r.value = std::move(value);
@@ -49,22 +39,6 @@ CallResult Failure(std::string description) {
   r.description = std::move(description);
   r.scode = 0x800A03EC;  // the server's "application-defined" failure
   return r;
-}
-
-bool ArgInt(const std::vector<xb::Value>& args, size_t i, long* out) {
-  if (i >= args.size()) return false;
-  const xb::Value& v = args[i];
-  if (v.IsNumber()) {
-    const double d = v.number();
-    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 2147483647.0) return false;
-    *out = long(d);
-    return true;
-  }
-  if (v.IsLogical()) {
-    *out = v.logical() ? -1 : 0;
-    return true;
-  }
-  return false;
 }
 
 bool ArgText(const std::vector<xb::Value>& args, size_t i, std::string* out) {
