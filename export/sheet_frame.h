@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/ole_auto.h"
@@ -52,7 +53,9 @@ class SheetFrame {
   void Finish();
 
   automation::OleAuto Cell(int row, int column) { return sheet_.Obj("Cells", row, column); }
-  void CellValue(int row, int column, const xb::Value& v) { Cell(row, column).Set("Value", v); }
+  void CellValue(int row, int column, xb::Value v) {
+    Cell(row, column).SetValue("Value", std::move(v));
+  }
   void CellBold(int row, int column) { Cell(row, column).Obj("Font").Set("Bold", true); }
   void CellColor(int row, int column, int color) {
     Cell(row, column).Obj("Font").Set("Color", color);

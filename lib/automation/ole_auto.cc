@@ -29,13 +29,22 @@ bool TryNextKind(const wb::CallResult& r) {
   return r.status == wb::kMemberNotFound;
 }
 
+// One return of one named result, so that the result is built in the caller's place.
 wb::CallResult UseKinds(wb::Dispatchable& server, std::string_view member,
                         const std::vector<xb::Value>& args) {
   wb::CallResult r = server.Invoke(member, wb::CallKind::kMethod, args);
-  if (!TryNextKind(r)) return r;
-  r = server.Invoke(member, wb::CallKind::kGet, args);
-  if (!TryNextKind(r) || args.empty()) return r;
-  return server.Invoke(member, wb::CallKind::kPut, args);
+  if (TryNextKind(r)) {
+    r = server.Invoke(member, wb::CallKind::kGet, args);
+    if (TryNextKind(r) && !args.empty()) r = server.Invoke(member, wb::CallKind::kPut, args);
+  }
+  return r;
+}
+
+wb::CallResult NoObject() {
+  wb::CallResult r;
+  r.status = wb::kException;
+  r.description = "No object";
+  return r;
 }
 
 std::shared_ptr<wb::Dispatchable> AsServer(const xb::Value& v) {
@@ -186,23 +195,19 @@ OleAuto OleAuto::New(const std::string& prog_id) {
   return OleAuto(AsServer(answer.value), prog_id);
 }
 
-void OleAuto::SetValue(std::string_view member, const xb::Value& value) {
+void OleAuto::SetValue(std::string_view member, xb::Value value) {
   ArgList args;
-  args.Add(value);
+  args.Add(std::move(value));
   Put(member, args);
 }
 
 void OleAuto::Put(std::string_view member, const ArgList& list) {
   const std::vector<xb::Value>& args = list.values();
-  wb::CallResult r;
+  const wb::CallResult r = server_ ? server_->Invoke(member, wb::CallKind::kPut, args) : NoObject();
+  if (r.ok()) return;
   if (server_) {
-    r = server_->Invoke(member, wb::CallKind::kPut, args);
-    if (r.ok()) return;
     std::shared_ptr<wb::Dispatchable> inner = AsServer(server_->DefaultValue());
     if (inner && inner->Invoke(member, wb::CallKind::kPut, args).ok()) return;
-  } else {
-    r.status = wb::kException;
-    r.description = "No object";
   }
   RaiseFailure(name().empty() ? "TOleAuto" : name(), "_" + Capitals(member), r, args);
 }
@@ -215,17 +220,13 @@ xb::Value OleAuto::InvokeArgs(std::string_view member, const std::vector<xb::Val
 
 xb::Value OleAuto::Use(std::string_view member, const ArgList& list) {
   const std::vector<xb::Value>& args = list.values();
-  wb::CallResult r;
+  wb::CallResult r = server_ ? UseKinds(*server_, member, args) : NoObject();
+  if (r.ok()) return std::move(r.value);
   if (server_) {
-    r = UseKinds(*server_, member, args);
-    if (r.ok()) return std::move(r.value);
     if (std::shared_ptr<wb::Dispatchable> inner = AsServer(server_->DefaultValue())) {
       wb::CallResult again = UseKinds(*inner, member, args);
       if (again.ok()) return std::move(again.value);
     }
-  } else {
-    r.status = wb::kException;
-    r.description = "No object";
   }
   return RaiseFailure(name().empty() ? "TOleAuto" : name(), Capitals(member), r, args);
 }

@@ -61,6 +61,16 @@ class ArgList {
   ArgList& operator=(const ArgList&) = delete;
 
   void Add(xb::Value v);
+  // The typed arguments of Set, Invoke and Obj: whole numbers, logicals and texts are
+  // normal as they are; anything else goes through ToArg and Add.
+  void AddArg(int n) { values_->push_back(xb::Value::Number(n, 0)); }
+  void AddArg(bool b) { values_->push_back(xb::Value::Logical(b)); }
+  void AddArg(const char* s) { values_->push_back(xb::Value::Text(s)); }
+  void AddArg(const std::string& s) { values_->push_back(xb::Value::Text(s)); }
+  template <class T>
+  void AddArg(const T& value) {
+    Add(ToArg(value));
+  }
   const std::vector<xb::Value>& values() const { return *values_; }
 
  private:
@@ -76,26 +86,26 @@ class OleAuto {
   // Creates the server of prog_id (see server.h), raising on failure.
   static OleAuto New(const std::string& prog_id);
 
-  void SetValue(std::string_view member, const xb::Value& value);
+  void SetValue(std::string_view member, xb::Value value);
   xb::Value InvokeArgs(std::string_view member, const std::vector<xb::Value>& args);
   OleAuto ObjArgs(std::string_view member, const std::vector<xb::Value>& args);
 
   template <class T>
   void Set(std::string_view member, const T& value) {
     ArgList list;
-    list.Add(ToArg(value));
+    list.AddArg(value);
     Put(member, list);
   }
   template <class... A>
   xb::Value Invoke(std::string_view member, const A&... args) {
     ArgList list;
-    (list.Add(ToArg(args)), ...);
+    (list.AddArg(args), ...);
     return Use(member, list);
   }
   template <class... A>
   OleAuto Obj(std::string_view member, const A&... args) {
     ArgList list;
-    (list.Add(ToArg(args)), ...);
+    (list.AddArg(args), ...);
     return Child(member, list);
   }
 
