@@ -70,10 +70,10 @@ bool FileExists(const std::string& path) {
 }
 
 std::string RecordValueText() {
+  // Read by position, found once; a missing field raises through the lookup by name.
   const int field = tables::FieldPosition("VALUE");
-  if (!field) return ValueText(FieldNumber("VALUE"), 0, 0);  // raises for the missing field
-  return ValueText(tables::FieldValue(field).number(), tables::FieldWidth(field),
-                   tables::FieldDecimals(field));
+  const double value = field ? tables::FieldValue(field).number() : FieldNumber("VALUE");
+  return ValueText(value, tables::FieldWidth(field), tables::FieldDecimals(field));
 }
 
 std::string GroupTotalText(double total) {

@@ -63,7 +63,8 @@ class SheetFrame {
   void CellSize(int row, int column, int size) { Cell(row, column).Obj("Font").Set("Size", size); }
   void Select(int row, int column) { Cell(row, column).Invoke("Select"); }
 
-  // Table text of the current record converted to Windows text; left-trimmed.
+  // Table text of the current record converted to Windows text; the same without its
+  // leading blanks.
   std::string Ansi(const char* field) const;
   std::string AnsiLTrimmed(const char* field) const;
 

@@ -2,7 +2,6 @@
 #include <cstdint>
 
 #include "runtime/number_text.h"
-#include "tables/area.h"
 #include "tables/workarea.h"
 
 namespace tables {
@@ -50,16 +49,9 @@ namespace {
 // The stored text of a character field of the current record (blanks at end of
 // table), read straight from the record: keys are computed once per record and tag.
 bool RawText(const std::string& field, std::string& out) {
-  int position = FieldPosition(field);
-  if (!position) return false;
-  const Area& a = Current();
-  const FieldInfo& f = a.header.fields[size_t(position - 1)];
-  if (f.type != 'C') return false;
-  if (a.eof()) {
-    out.assign(size_t(f.width), ' ');
-  } else {
-    out.assign(reinterpret_cast<const char*>(a.record(a.recno()) + f.offset), size_t(f.width));
-  }
+  std::string_view stored;
+  if (!FieldChars(FieldPosition(field), &stored)) return false;
+  out.assign(stored);
   return true;
 }
 
