@@ -19,7 +19,7 @@ win64: setup
 
 win32: setup
 	@cmake --preset win32 >/dev/null
-	@cmake --build build/win32 --target xlsamples
+	@cmake --build build/win32
 
 test: native win64 win32
 	@bash scripts/test.sh

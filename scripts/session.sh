@@ -125,10 +125,13 @@ echo "xlsamples ended with exit code $rc"
 
 # The big-table scenario: in a program directory of its own (so the workbooks of the
 # samples above stay as they are), a generated PRODUCT.DBF big enough for the progress
-# dialog to be seen working. It is screenshot with its bar under way, then Cancel stops
-# the run and the "EXEL-Converting closed !" box is screenshot; the run still saves its
-# workbook.
-big_records=20000
+# dialog to be seen working. Nothing here waits a fixed time for the run: the driver waits
+# until the bar shows 5 %, suspends the program where it stands for the screenshot, posts
+# the Cancel click and lets it go on, and then proves from the bar that the click was
+# taken before the run's end. The "EXEL-Converting closed !" box is screenshot; the run
+# still saves its workbook. The product matrix groups by customer, so a big table stays
+# within a sheet's rows.
+big_records=200000
 big_meter="Total : $big_records EXCEL-Products will be created ..."
 bigdir="$run/big-table"
 make_samples="$build/tools/make_samples.exe"
@@ -141,19 +144,21 @@ wine_run "$make_samples" --large "$big_records" PRODUCT.DBF </dev/null >/dev/nul
   fail "could not make a table of $big_records records"
 wine_run ./xlsamples.exe </dev/null >"$run/xlsamples-big-table.out" 2>&1 &
 app=$!
-drive wait-window "$title" 60000 || fail "the main dialog did not appear for the big table"
-drive press "$title" 2 || fail "could not press Invoice-Overview for the big table"
+drive wait-window "$title" 120000 || fail "the main dialog did not appear for the big table"
+drive press "$title" 1 || fail "could not press Product-Matrix for the big table"
 drive press "$title" 20 || fail "could not press Create Excel-Sheet for the big table"
 drive wait-window "$big_meter" 60000 || fail "the progress dialog of the big table did not appear"
-sleep 1
-shot 06-progress-big-table
-drive press "$big_meter" 103 || fail "the big-table run ended before Cancel could be pressed"
+drive freeze-running "$big_meter" 102 5 60000 || fail "the big-table run was not seen under way"
+# The program stands still; the screen keeps what it last drew.
+import -window root "$run/06-progress-big-table.png" &&
+  echo "session: screenshot $run/06-progress-big-table.png"
+drive press-frozen "$big_meter" 102 103 || fail "Cancel was not taken while the run was going"
 drive wait-window "ATTENTION" 60000 || fail "no box after the cancelled run"
 shot 07-cancelled-box
 drive answer-box "ATTENTION" 5000 || fail "could not answer the box after the cancelled run"
 drive wait-gone "$big_meter" 30000 || fail "the progress dialog stayed open after Cancel"
-[ -s "$bigdir/Invoice.xls" ] || fail "the cancelled run saved no Invoice.xls"
-echo "session: workbook of the cancelled run $bigdir/Invoice.xls"
+[ -s "$bigdir/Matrix.xls" ] || fail "the cancelled run saved no Matrix.xls"
+echo "session: workbook of the cancelled run $bigdir/Matrix.xls"
 drive press "$title" 10 || fail "could not press Exit for the big table"
 wait "$app"
 rc=$?

@@ -9,6 +9,7 @@ packages=(
   wine64 wine xvfb xauth imagemagick xdotool
   fonts-wine fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   python3 python3-xlrd python3-xlwt python3-dbf python3-dbfread libdbd-xbase-perl
+  wine32:i386
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -19,6 +20,10 @@ if ((${#missing[@]})); then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   export DEBIAN_FRONTEND=noninteractive
+  # The 32-bit program is tested under 32-bit Wine, which comes from the i386 archive.
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
-# Runs the native tests directly and the Windows tests under Wine, then prints one
-# summary line. Exits non-zero when any test failed.
+# Runs the native tests directly, the 64-bit and the 32-bit Windows tests under Wine (each
+# test once: a failure counts), checks the sources' format, then prints one summary line.
+# Exits non-zero when anything failed.
 set -u
 cd "$(dirname "$0")/.."
 status=0
 passed=0
 failed=0
-for tree in build/native build/win64; do
+for tree in build/native build/win64 build/win32; do
   echo "== tests in $tree"
   log=$(mktemp)
-  repeat=()
-  # Under Wine a program start very rarely hangs (seen once in about 200 runs); a test
-  # that fails there is run once more before it counts as failed.
-  [ "$tree" = build/win64 ] && repeat=(--repeat until-pass:2)
-  ctest --test-dir "$tree" -j2 --output-on-failure --timeout 300 "${repeat[@]}" 2>&1 | tee "$log"
+  ctest --test-dir "$tree" -j2 --output-on-failure --timeout 300 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
   [ "$rc" -eq 0 ] || status=1
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
@@ -22,12 +19,13 @@ for tree in build/native build/win64; do
     bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
     passed=$((passed + total - bad))
     failed=$((failed + bad))
-  elif grep -q "No tests were found" "$log"; then
-    :
   else
+    echo "test: no test results from $tree" >&2
     status=1
   fi
   rm -f "$log"
 done
+echo "== format"
+bash scripts/check-format.sh || status=1
 echo "all tests: $passed passed, $failed failed"
 exit $status

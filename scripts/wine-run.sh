@@ -1,28 +1,38 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with a private prefix, for tests and `make run`.
-#   wine-run.sh --prefix=DIR [--x11] program.exe [args...]
+#   wine-run.sh --prefix=DIR [--x11] [--win32|--win64] program.exe [args...]
 # The prefix is made once (under a lock), with the fonts linked in, the crash dialog off
 # and, unless --x11 is given, Wine's null graphics driver, so no display is needed.
 # The wineserver is started detached, so its helpers never hold the caller's pipes open.
-# The exit code is the program's.
+# --win32 runs a 32-bit program under 32-bit Wine, in a 32-bit prefix (a prefix holds one
+# kind only). The exit code is the program's.
 set -u
 prefix=""
 x11=0
+arch=win64
 while [ $# -gt 0 ]; do
   case "$1" in
     --prefix=*) prefix="${1#--prefix=}"; shift ;;
     --x11) x11=1; shift ;;
+    --win32) arch=win32; shift ;;
+    --win64) arch=win64; shift ;;
     *) break ;;
   esac
 done
 [ -n "$prefix" ] || { echo "wine-run: --prefix=DIR is required" >&2; exit 2; }
 case "$prefix" in /*) ;; *) prefix="$(pwd)/$prefix" ;; esac
-loader=/usr/lib/wine/wine64
-[ -x "$loader" ] || loader=$(command -v wine64 || command -v wine)
-server=/usr/lib/wine/wineserver64
+if [ "$arch" = win32 ]; then
+  loader=/usr/lib/wine/wine
+  server=/usr/lib/wine/wineserver32
+  [ -x "$loader" ] || { echo "wine-run: 32-bit Wine is missing (package wine32:i386)" >&2; exit 2; }
+else
+  loader=/usr/lib/wine/wine64
+  [ -x "$loader" ] || loader=$(command -v wine64 || command -v wine)
+  server=/usr/lib/wine/wineserver64
+fi
 [ -x "$server" ] || server=$(command -v wineserver)
 
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=$arch WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$(dirname "$prefix")"
 
 make_prefix() {

@@ -1,5 +1,7 @@
 #include "gui/msg_meter.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -26,6 +28,14 @@ LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   if (msg == WM_ERASEBKGND) return 1;
+  // The bar answers a progress bar's queries, so that accessibility tools and the
+  // session driver of another process can see how far the run is.
+  if (msg == PBM_GETPOS || msg == PBM_GETRANGE) {
+    const auto* meter = reinterpret_cast<const TMeter*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!meter) return 0;
+    if (msg == PBM_GETPOS) return meter->position();
+    return wp ? 0 : meter->total();
+  }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 

@@ -12,6 +12,8 @@
 //     whole percentage in its middle, white over the filled part. Set() repaints it and
 //     lets pending messages through when the position moved by at least one per cent
 //     of the total since the last repaint. The total starts at 10, the position at 0.
+//     The bar answers PBM_GETPOS and PBM_GETRANGE (high end: the total), also from
+//     other processes.
 // Returns whether Cancel was pressed. GUI thread only.
 #pragma once
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "dialog_driver.h"
 #include "errors/log_files.h"
@@ -75,8 +76,11 @@ TEST_F(InstalledHandler, DefaultAnswersAfterTheLogIsWritten) {
   EXPECT_EQ(log.back(), 26);
   EXPECT_NE(log.find("   Error description : (DOS Error 2) DBFCDX/1001  Open error: PRODUCT.DBF"),
             std::string::npos);
-  EXPECT_NE(log.find("   Windows-version: 6.1, Stand 7601 Service Pack 1\r\n"), std::string::npos);
-  EXPECT_NE(log.find(" (64 bits)\r\n"), std::string::npos);
+  // The version line's form, not one system's figures.
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex("\r\n   Windows-version: [0-9]+\\.[0-9]+, Stand [0-9]+( [^\r\n]*)?\r\n")))
+      << log;
+  EXPECT_NE(log.find(sizeof(void*) == 8 ? " (64 bits)\r\n" : " (32 bits)\r\n"), std::string::npos);
   EXPECT_EQ(log.find("ERRORDIALOG"), std::string::npos);
   ASSERT_FALSE(s.list_items.empty());
   EXPECT_EQ(s.list_items[0].rfind("   Called from : handler_win_test.cc => OPEN_TABLES(", 0), 0u)

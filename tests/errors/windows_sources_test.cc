@@ -58,11 +58,16 @@ TEST(WindowsSources, ProcessorNameFromTheRegistry) {
 }
 
 TEST(WindowsSources, VersionMemoryAndSpeed) {
+  // Not pinned to one system's figures: the record agrees with the older version query,
+  // which packs the same major, minor and (on the NT family) build number.
   const errors::WindowsVersion v = errors::QueryWindowsVersion();
-  EXPECT_EQ(v.major, 6);
-  EXPECT_EQ(v.minor, 1);
-  EXPECT_EQ(v.build, 7601);
-  EXPECT_EQ(v.service_pack, "Service Pack 1");
+  const DWORD packed = GetVersion();
+  EXPECT_EQ(v.major, LOBYTE(LOWORD(packed)));
+  EXPECT_EQ(v.minor, HIBYTE(LOWORD(packed)));
+  EXPECT_EQ(v.build, HIWORD(packed));
+  EXPECT_GE(v.major, 5);
+  EXPECT_TRUE(v.service_pack.empty() || v.service_pack.rfind("Service Pack ", 0) == 0)
+      << v.service_pack;
   EXPECT_TRUE(errors::IsNtFamily());
   errors::WindowsSystem sys;
   MEMORYSTATUSEX status{};

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -158,6 +160,37 @@ TEST(MsgMeter, TheActionRunsOnceOnTheFirstPaintAndItsReturnClosesTheDialog) {
   EXPECT_EQ(seen.position, 0);
   EXPECT_FALSE(IsWindow(dialog_window)) << "the dialog is gone when MsgMeter returns";
   EXPECT_EQ(FindWindowA(nullptr, kTitle), nullptr);
+}
+
+// Another process sees how far a run is through the bar's progress-bar queries.
+TEST(MsgMeter, TheBarAnswersPositionAndRangeQueries) {
+  struct Answer {
+    LRESULT position, high, low;
+  };
+  std::vector<Answer> answers;
+  const MeterRun run = RunMeter(
+      [&](gui::TMeter& meter, gui::TMeterText&, gui::MemoryDialog&, bool&) {
+        const auto ask = [&] {
+          HWND bar = meter.hWnd();
+          answers.push_back({SendMessageA(bar, PBM_GETPOS, 0, 0),
+                             SendMessageA(bar, PBM_GETRANGE, FALSE, 0),
+                             SendMessageA(bar, PBM_GETRANGE, TRUE, 0)});
+        };
+        ask();
+        meter.SetTotal(5000);
+        meter.Set(1234);
+        ask();
+        meter.Set(4999);
+        ask();
+      });
+  EXPECT_FALSE(run.gave_up) << "the action never ran";
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0].position, 0);
+  EXPECT_EQ(answers[0].high, 10);
+  EXPECT_EQ(answers[1].position, 1234);
+  EXPECT_EQ(answers[1].high, 5000);
+  EXPECT_EQ(answers[2].position, 4999);
+  for (const Answer& a : answers) EXPECT_EQ(a.low, 0);
 }
 
 TEST(MsgMeter, TitleMessageFontAndControls) {

@@ -8,7 +8,21 @@
 //   session_driver answer-box TITLE [ms]       answers a message box with this title (OK)
 //   session_driver texts TITLE                 prints the texts of that window's controls,
 //                                              one a line (a message box's text included)
+//   session_driver freeze-running TITLE BAR PERCENT [ms]
+//                                              waits until progress bar BAR of that dialog
+//                                              has moved (and reached PERCENT) and its run
+//                                              is not at its end, then suspends the
+//                                              dialog's thread
+//   session_driver press-frozen TITLE BAR ID   clicks button ID of the frozen dialog, lets
+//                                              it go on and proves, by asking the bar, that
+//                                              the click was taken while the run was going
+//   session_driver press-running TITLE BAR ID [ms]
+//                                              both: a press certainly inside the run,
+//                                              however fast the run is
+// Exit code 3 of these: the run ended before the state was reached or the press taken.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,9 +56,72 @@ BOOL CALLBACK PrintText(HWND child, LPARAM) {
   return TRUE;
 }
 
+// The position and the high end of a progress bar of another process; false when the
+// window is gone or does not answer.
+bool BarState(HWND bar, long* position, long* total) {
+  DWORD_PTR pos = 0, high = 0;
+  if (!SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 5000, &pos)) return false;
+  if (!SendMessageTimeoutA(bar, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 5000, &high))
+    return false;
+  *position = static_cast<long>(pos);
+  *total = static_cast<long>(high);
+  return true;
+}
+
+// The thread that runs a window of another process, opened for suspending.
+HANDLE WindowThread(HWND window) {
+  const DWORD id = GetWindowThreadProcessId(window, nullptr);
+  return id ? OpenThread(THREAD_SUSPEND_RESUME, FALSE, id) : nullptr;
+}
+
+// Waits until a progress dialog's run is under way (its bar has moved, at least to the
+// given per cent, and has not reached the end; a run's meter ends one record short of its
+// total), then suspends the dialog's thread, so that the run stands still where it was
+// seen. Exit 3: the run ended first.
+int FreezeRunning(HWND window, int bar_id, int percent, DWORD ms) {
+  HWND bar = GetDlgItem(window, bar_id);
+  if (!bar) return 1;
+  long position = 0, total = 0;
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (!BarState(bar, &position, &total)) return 3;
+    if (total > 1 && position >= total - 1) return 3;
+    if (position >= 1 && static_cast<long long>(position) * 100 >= 1LL * percent * total) break;
+    if (GetTickCount() - start > ms) return 1;
+    Sleep(1);
+  }
+  HANDLE thread = WindowThread(window);
+  if (!thread || SuspendThread(thread) == static_cast<DWORD>(-1)) return 1;
+  CloseHandle(thread);
+  std::printf("frozen at %ld of %ld\n", position, total);
+  std::fflush(stdout);
+  return 0;
+}
+
+// Posts a click to a button of a frozen progress dialog, lets its thread go on, and asks
+// the bar again. The question is a sent message, taken in the same round of the thread's
+// message processing as the posted click or in a later one; a position short of the end
+// in the answer proves that the click was taken while the run was going, so its cancel
+// flag will be seen at the end of the current group. Exit 3: not proven.
+int PressFrozen(HWND window, int bar_id, int button_id) {
+  HWND bar = GetDlgItem(window, bar_id);
+  HWND button = GetDlgItem(window, button_id);
+  HANDLE thread = WindowThread(window);
+  if (!bar || !button || !thread) return 1;
+  PostMessageA(button, BM_CLICK, 0, 0);
+  while (ResumeThread(thread) > 1) {
+  }
+  CloseHandle(thread);
+  long position = 0, total = 0;
+  if (!BarState(bar, &position, &total) || position >= total - 1) return 3;
+  std::printf("pressed, run still at %ld of %ld\n", position, total);
+  std::fflush(stdout);
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: session_driver wait-window|wait-gone|press|click|answer-box|texts ...\n");
+               "usage: session_driver wait-window|wait-gone|press|press-running|click|answer-box|texts ...\n");
   return 2;
 }
 
@@ -78,6 +155,16 @@ int main(int argc, char** argv) {
     if (!button) return 1;
     PostMessageA(button, BM_CLICK, 0, 0);
     return 0;
+  }
+  if (command == "freeze-running" && argc >= 5)
+    return FreezeRunning(window, std::atoi(argv[3]), std::atoi(argv[4]),
+                         argc > 5 ? std::atoi(argv[5]) : 60000);
+  if (command == "press-frozen" && argc == 5)
+    return PressFrozen(window, std::atoi(argv[3]), std::atoi(argv[4]));
+  if (command == "press-running" && argc >= 5) {
+    const int frozen =
+        FreezeRunning(window, std::atoi(argv[3]), 0, argc > 5 ? std::atoi(argv[5]) : 60000);
+    return frozen ? frozen : PressFrozen(window, std::atoi(argv[3]), std::atoi(argv[4]));
   }
   if (command == "click" && argc == 6) {
     HWND control = GetDlgItem(window, std::atoi(argv[3]));

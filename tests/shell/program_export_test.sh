@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end export runs of the real xlsamples.exe under Wine, driven from outside with
 # session_driver.exe as a user would click:
-#   program_export_test.sh CASE BUILD_DIR SOURCE_DIR WINEPREFIX
+#   program_export_test.sh CASE BUILD_DIR SOURCE_DIR WINEPREFIX [--win32|--win64]
 # CASE is one of
 #   samples          buttons 1, 2, 3, each followed by "&Create Excel-Sheet": every
 #                    workbook lands in the program directory (not the working one) as a
@@ -22,6 +22,7 @@ case_name=${1:?case}
 build=${2:?build directory}
 source=${3:?source directory}
 prefix=${4:?wine prefix}
+arch=${5:---win64}
 
 driver="$build/tests/gui/session_driver.exe"
 make_samples="$build/tools/make_samples.exe"
@@ -35,7 +36,7 @@ work="$base/work"
 app=""
 locked=()
 
-wine_run() { "$source/scripts/wine-run.sh" --prefix="$prefix" "$@"; }
+wine_run() { "$source/scripts/wine-run.sh" --prefix="$prefix" "$arch" "$@"; }
 drive() { wine_run "$driver" "$@" </dev/null 2>/dev/null; }
 # The texts of a window's controls, one a line (Windows line ends made Unix ones).
 window_texts() { drive texts "$1" | tr -d '\r'; }
@@ -85,7 +86,7 @@ lay_out() {
 }
 
 start_program() {
-  (cd "$work" && exec "$source/scripts/wine-run.sh" --prefix="$prefix" "$prog/xlsamples.exe" \
+  (cd "$work" && exec "$source/scripts/wine-run.sh" --prefix="$prefix" "$arch" "$prog/xlsamples.exe" \
     </dev/null >"$base/xlsamples.out" 2>&1) &
   app=$!
   drive wait-window "$main_title" 60000 || fail "the main dialog did not appear"
@@ -219,7 +220,9 @@ case_cancel() {
   drive press "$main_title" 2 || fail "could not press Invoice-Overview"
   drive press "$main_title" 20 || fail "could not press Create Excel-Sheet"
   drive wait-window "$meter" 60000 || fail "the progress dialog did not appear"
-  drive press "$meter" 103 || fail "the run ended before Cancel could be pressed"
+  # Pressed where the run certainly stands: the driver waits for the bar to move, holds
+  # the program there, posts the click and proves from the bar that it was taken in time.
+  drive press-running "$meter" 102 103 || fail "Cancel was not taken while the run was going"
   drive wait-window "ATTENTION" 60000 || fail "no box after the cancelled run"
   texts=$(window_texts "ATTENTION")
   grep -qxF "EXEL-Converting closed !" <<<"$texts" || fail "the box after Cancel says: $texts"
