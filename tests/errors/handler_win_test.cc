@@ -57,16 +57,18 @@ TEST_F(InstalledHandler, DefaultAnswersAfterTheLogIsWritten) {
   auto old = errors::SetNotepadHook([&](const std::string& c) { commands.push_back(c); });
   // The dialog is driven from a thread timer started by the dialog hook.
   static errors_test::DialogState* state = &s;
-  auto hook = errors::SetErrorDialogHook([](HWND) {
-    SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR id, DWORD) {
+  // A timer procedure by name: a lambda does not convert to the 32-bit calling convention.
+  struct Timer {
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
       KillTimer(nullptr, id);
       HWND dialog = FindWindowA(nullptr, "Error-Message");
       if (!dialog) return;
       *state = errors_test::ReadDialog(dialog);
       SendMessageA(GetDlgItem(dialog, errors::kIdOpenFile), BM_CLICK, 0, 0);
       PostMessageA(GetDlgItem(dialog, errors::kIdDefault), BM_CLICK, 0, 0);
-    });
-  });
+    }
+  };
+  auto hook = errors::SetErrorDialogHook([](HWND) { SetTimer(nullptr, 0, 30, Timer::Tick); });
   const xb::Answer answer = OpenMissingTable();
   errors::SetErrorDialogHook(hook);
   errors::SetNotepadHook(old);

@@ -79,7 +79,7 @@ TEST(WindowsSources, VersionMemoryAndSpeed) {
   EXPECT_LT(mhz, 20000);
   EXPECT_EQ(sys.FreeResources(0), 90);
   EXPECT_EQ(sys.FreeResources(2), 90);
-  EXPECT_EQ(sys.ProgramBits(), 64);
+  EXPECT_EQ(sys.ProgramBits(), static_cast<int>(sizeof(void*) * 8));
   EXPECT_NE(sys.CompilerVersion().find("GNU C++"), std::string::npos);
 }
 
