@@ -77,17 +77,24 @@ export_sample() {
   local button=$1 file=$2 shot_name=$3 meter="Total : 320 EXCEL-Products will be created ..."
   rm -f "$run/$file"
   drive press "$title" "$button" || fail "could not press sample button $button"
+  # The sample tables are small: a driver started before the press holds the program as
+  # soon as its bar has moved, for the screenshot, and then lets it go on. A run that ends
+  # before it was seen under way leaves no screenshot, and the session says so.
+  local said="$run/.freezer-$button"
+  : >"$said"
+  wine_run "$driver" freeze-running "$meter" 102 0 20000 </dev/null >"$said" 2>/dev/null &
+  local freezer=$!
+  for _ in $(seq 600); do
+    grep -q waiting "$said" && break
+    sleep 0.05
+  done
+  rm -f "$said"
   drive press "$title" 20 || fail "could not press Create Excel-Sheet"
-  # The sample tables are small, so the run often ends before the screenshot is taken;
-  # a picture that no longer shows the progress dialog is not kept under its name.
-  if drive wait-window "$meter" 20000; then
-    import -window root "$run/$shot_name.png"
-    if drive wait-window "$meter" 1; then
-      echo "session: screenshot $run/$shot_name.png"
-    else
-      rm -f "$run/$shot_name.png"
-      echo "session: sample $button ended before its progress dialog could be shot"
-    fi
+  if wait "$freezer"; then
+    import -window root "$run/$shot_name.png" && echo "session: screenshot $run/$shot_name.png"
+    drive resume "$meter" || fail "could not let the run of sample $button go on"
+  else
+    echo "session: sample $button ended before its progress dialog could be shot"
   fi
   drive wait-gone "$meter" 120000 ||
     fail "the progress dialog of sample $button did not close"

@@ -12,10 +12,12 @@
 //                                              waits until progress bar BAR of that dialog
 //                                              has moved (and reached PERCENT) and its run
 //                                              is not at its end, then suspends the
-//                                              dialog's thread
+//                                              dialog's thread (it waits for the dialog
+//                                              to open, so it may be started before)
 //   session_driver press-frozen TITLE BAR ID   clicks button ID of the frozen dialog, lets
 //                                              it go on and proves, by asking the bar, that
 //                                              the click was taken while the run was going
+//   session_driver resume TITLE                lets the frozen dialog's thread go on
 //   session_driver press-running TITLE BAR ID [ms]
 //                                              both: a press certainly inside the run,
 //                                              however fast the run is
@@ -39,7 +41,7 @@ bool WaitFor(bool (*done)(const char*), const char* title, DWORD ms) {
   const DWORD start = GetTickCount();
   while (!done(title)) {
     if (GetTickCount() - start > ms) return false;
-    Sleep(50);
+    Sleep(5);
   }
   return true;
 }
@@ -143,6 +145,13 @@ int main(int argc, char** argv) {
     PostMessageA(Visible(title), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return 0;
   }
+  // The progress-dialog commands may be started before the dialog opens: they wait for it.
+  if (command == "freeze-running" || command == "press-running") {
+    const DWORD wait = argc > 5 ? std::atoi(argv[5]) : 60000;
+    std::printf("waiting\n");  // a script that starts this first can wait for this line
+    std::fflush(stdout);
+    if (!WaitFor([](const char* t) { return Visible(t) != nullptr; }, title, wait)) return 1;
+  }
   HWND window = Visible(title);
   if (!window) return 1;
   if (command == "texts") {
@@ -159,6 +168,14 @@ int main(int argc, char** argv) {
   if (command == "freeze-running" && argc >= 5)
     return FreezeRunning(window, std::atoi(argv[3]), std::atoi(argv[4]),
                          argc > 5 ? std::atoi(argv[5]) : 60000);
+  if (command == "resume") {
+    HANDLE thread = WindowThread(window);
+    if (!thread) return 1;
+    while (ResumeThread(thread) > 1) {
+    }
+    CloseHandle(thread);
+    return 0;
+  }
   if (command == "press-frozen" && argc == 5)
     return PressFrozen(window, std::atoi(argv[3]), std::atoi(argv[4]));
   if (command == "press-running" && argc >= 5) {
