@@ -29,5 +29,19 @@ for tree in build/native build/win64; do
   fi
   rm -f "$log"
 done
+# --- fuzzers: each over its corpus, then a bounded run (scripts/fuzz-check.sh) ---
+echo "== fuzzers in build/fuzz"
+log=$(mktemp)
+bash scripts/fuzz-check.sh 2>&1 | tee "$log"
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+line=$(grep -E '^fuzz targets: [0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
+if [ -n "$line" ]; then
+  passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$line")))
+  failed=$((failed + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")))
+else
+  status=1
+fi
+rm -f "$log"
+# --- end of fuzzers ---
 echo "all tests: $passed passed, $failed failed"
 exit $status
