@@ -50,9 +50,11 @@ std::string ReadLeafLayout(const uint8_t* page, int key_length, LeafLayout& l) {
   return {};
 }
 
-// A mask of the lowest `bits` bits (0 to 64), built without a shift by the full width.
+// A mask of the lowest `bits` bits, built without a shift by 64 or more. Any width
+// comes here: those of an empty leaf are not checked, it has no entry to use them.
 uint64_t LowBits(int bits) {
-  return bits <= 0 ? 0 : ~0ull >> (64 - bits);
+  if (bits <= 0) return 0;
+  return bits >= 64 ? ~0ull : ~0ull >> (64 - bits);
 }
 
 // Walks every entry of a leaf; fn(recno, dup, trail, stored bytes pointer, stored count).
