@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The fuzzers' share of `make test`. Each target of build/fuzz (FUZZ_BUILD names another
 # tree) first runs every input of its committed corpus in tests/fuzz/corpus/<name>, the
-# regression cases included, then fuzzes from that corpus for a bounded number of
-# inputs (FUZZ_CHECK_RUNS, default 60000 each: about 25 s on the development machine)
-# with a fixed seed, so a run tries the same inputs every time. New inputs go to a
-# scratch directory; a finding is kept under <build>/artifacts. Prints one line per
-# target and a last line "fuzz targets: P passed, F failed"; exits non-zero on a failure.
-# `make fuzz` (scripts/fuzz.sh) is the long run.
+# regression inputs included, then fuzzes from that corpus with a fixed seed for a fixed
+# number of inputs, so that a run tries the same inputs on any machine. The counts below
+# take about 25 s each on the development machine; FUZZ_CHECK_RUNS sets one count for
+# all. New inputs go to a scratch directory; a finding is kept under <build>/artifacts.
+# Prints one line per target and a last line "fuzz targets: P passed, F failed"; exits
+# non-zero on a failure. `make fuzz` (scripts/fuzz.sh) is the long run.
 set -u
 cd "$(dirname "$0")/.."
 build=${FUZZ_BUILD:-build/fuzz}
-runs=${FUZZ_CHECK_RUNS:-60000}
+declare -A runs=([dbf]=8000 [fpt]=200000 [cdx]=100000 [workbook]=2500)
 passed=0
 failed=0
 for target in dbf fpt cdx workbook; do
@@ -29,7 +29,7 @@ for target in dbf fpt cdx workbook; do
   "$bin" "${options[@]}" "$corpus"/* >"$log" 2>&1
   rc=$?
   if [ $rc -eq 0 ]; then
-    "$bin" "${options[@]}" -seed=1 -runs="$runs" -max_len=65536 -print_final_stats=1 \
+    "$bin" "${options[@]}" -seed=1 -runs="${FUZZ_CHECK_RUNS:-${runs[$target]}}" -max_len=65536 -print_final_stats=1 \
       "$scratch" "$corpus" >>"$log" 2>&1
     rc=$?
   fi
