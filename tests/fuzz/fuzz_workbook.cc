@@ -49,10 +49,10 @@ constexpr const char* kMembers[] = {
 constexpr size_t kMemberCount = sizeof kMembers / sizeof kMembers[0];
 
 // Numbers the members give meaning to: automation constants, edges, palette limits.
-constexpr double kConstants[] = {0,     1,     2,     3,     4,     5,     7,      8,
-                                 9,     10,    13,    56,    57,    -1,    255,    256,
-                                 65536, 65537, -4105, -4108, -4115, -4118, -4119,  -4130,
-                                 -4131, -4138, -4142, -4143, -4152, 0.5,   409.01, 16777215};
+constexpr double kConstants[] = {0,     1,     2,     3,     4,      5,       7,     8,     9,
+                                 10,    13,    56,    57,    -1,     255,     256,   65536, 65537,
+                                 -4105, -4108, -4115, -4118, -4119,  -4130,   -4131, -4138, -4142,
+                                 -4143, -4152, -4167, 0.5,   409.01, 16777215};
 
 // Ranges past this many cells are left alone: filling them is slow, not wrong.
 constexpr uint64_t kMaxCells = 1024;
