@@ -4,9 +4,10 @@
 # regression inputs included, then fuzzes from that corpus with a fixed seed for a fixed
 # number of inputs, so that a run tries the same inputs on any machine. The counts below
 # took 17 to 23 s each on the shared 2-core development machine (load average about 6);
-# FUZZ_CHECK_RUNS sets one count for all. New inputs go to a scratch directory; a finding is kept under <build>/artifacts.
-# Prints one line per target and a last line "fuzz targets: P passed, F failed"; exits
-# non-zero on a failure. `make fuzz` (scripts/fuzz.sh) is the long run.
+# FUZZ_CHECK_RUNS sets one count for all. New inputs go to a scratch directory; a
+# finding is kept under <build>/artifacts. Prints one line per target and a last line
+# "fuzz targets: P passed, F failed"; exits non-zero on a failure. `make fuzz`
+# (scripts/fuzz.sh) is the long run.
 set -u
 cd "$(dirname "$0")/.."
 build=${FUZZ_BUILD:-build/fuzz}
