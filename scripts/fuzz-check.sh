@@ -25,6 +25,10 @@ for target in dbf fpt cdx workbook; do
   fi
   mkdir -p "$build/artifacts"
   scratch=$(mktemp -d "$build/fuzz-check.XXXXXX")
+  # Files a target writes (the workbook fuzzer's saves) stay in the tree, also after a crash.
+  files=$(mktemp -d "$build/fuzz-files.XXXXXX")
+  TMPDIR=$(cd "$files" && pwd)
+  export TMPDIR
   options=(-rss_limit_mb=2048 -timeout=20 -artifact_prefix="$build/artifacts/$target-")
   # Every committed input once, each one named in the log.
   "$bin" "${options[@]}" "$corpus"/* >"$log" 2>&1
@@ -34,7 +38,7 @@ for target in dbf fpt cdx workbook; do
       "$scratch" "$corpus" >>"$log" 2>&1
     rc=$?
   fi
-  rm -rf "$scratch"
+  rm -rf "$scratch" "$files"
   inputs=$(ls "$corpus" | wc -l)
   done_line=$(grep -E '^Done [0-9]+ runs in [0-9]+ second' "$log" | tail -n 1)
   if [ $rc -eq 0 ]; then
