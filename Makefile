@@ -1,8 +1,8 @@
 # make test  - installs what is missing, builds the native and Windows trees, runs every test
 # make run   - installs, builds, lays out build/run/ and starts the program under Wine
 # make bench - benchmarks (optimised native build)
-# make fuzz  - the fuzzers, a few minutes each
-.PHONY: all setup native win64 win32 test run bench fuzz clean format
+# make fuzz  - the fuzzers, a few minutes each (make test runs them briefly)
+.PHONY: all setup native win64 win32 fuzzers test run bench fuzz clean format
 
 all: native win64 win32
 
@@ -21,7 +21,11 @@ win32: setup
 	@cmake --preset win32 >/dev/null
 	@cmake --build build/win32
 
-test: native win64 win32
+fuzzers: setup
+	@cmake --preset fuzz >/dev/null
+	@cmake --build build/fuzz --target fuzzers
+
+test: native win64 win32 fuzzers
 	@bash scripts/test.sh
 
 run: win64
@@ -32,9 +36,7 @@ bench: win64
 	@cmake --build build/bench
 	@bash scripts/bench.sh
 
-fuzz: setup
-	@cmake --preset fuzz >/dev/null
-	@cmake --build build/fuzz
+fuzz: fuzzers
 	@bash scripts/fuzz.sh
 
 format:

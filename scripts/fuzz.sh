@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-180}
 build=${FUZZ_BUILD:-build/fuzz}
 status=0
-for target in dbf fpt cdx; do
+for target in dbf fpt cdx workbook; do
   bin=$build/tests/fuzz/fuzz_$target
   if [ ! -x "$bin" ]; then
     echo "fuzz: $bin is missing (run make fuzz)" >&2

@@ -23,6 +23,12 @@ Date Date::FromYmd(int year, int month, int day) {
   return Date{jd};
 }
 
+Date DateOfJulian(int64_t day) {
+  // 0001-01-01 and 9999-12-31; the conversion to a calendar date needs no more range.
+  constexpr int64_t kFirst = 1721426, kLast = 5373484;
+  return day >= kFirst && day <= kLast ? Date{int32_t(day)} : Date{};
+}
+
 namespace {
 void ToYmd(int32_t jd, int& year, int& month, int& day) {
   int a = jd + 32044;
@@ -53,7 +59,9 @@ int Date::day() const {
   return d;
 }
 
-std::string Dtoc(Date d) { return Dtoc(d, GetDateFormat()); }
+std::string Dtoc(Date d) {
+  return Dtoc(d, GetDateFormat());
+}
 
 std::string Dtoc(Date d, const std::string& format) {
   int year = 0, month = 0, day = 0;
@@ -66,9 +74,12 @@ std::string Dtoc(Date d, const std::string& format) {
            std::toupper(static_cast<unsigned char>(format[i + run])) == c)
       ++run;
     int value = -1;
-    if (c == 'D') value = day;
-    else if (c == 'M') value = month;
-    else if (c == 'Y') value = year;
+    if (c == 'D')
+      value = day;
+    else if (c == 'M')
+      value = month;
+    else if (c == 'Y')
+      value = year;
     if (value < 0) {
       out.append(format, i, run);
     } else if (d.empty()) {

@@ -13,6 +13,8 @@ std::string Dtoc(Date d);
 std::string Dtoc(Date d, const std::string& format);
 std::string Dtos(Date d);
 Date Stod(const std::string& yyyymmdd);  // empty date for anything but 8 valid digits
+// A Julian day number read from a file: the empty date outside the years 1 to 9999.
+Date DateOfJulian(int64_t day);
 
 // The local calendar date and the seconds since local midnight, with fractions.
 Date Today();

@@ -43,9 +43,18 @@ std::string ReadLeafLayout(const uint8_t* page, int key_length, LeafLayout& l) {
   if (l.entry_size < 1 || l.entry_size > 8) return "leaf entry size out of range";
   if (l.rbits + l.dbits + l.tbits > 8 * l.entry_size || l.rbits > 32 || l.rbits == 0)
     return "leaf bit widths do not fit the entry size";
+  // The count masks are a byte each in the leaf header: wider counts cannot be.
+  if (l.dbits > 8 || l.tbits > 8) return "leaf bit widths out of range";
   if (24 + uint64_t(l.count) * l.entry_size > kCdxPage) return "leaf entries overflow the page";
   (void)key_length;
   return {};
+}
+
+// A mask of the lowest `bits` bits, built without a shift by 64 or more. Any width
+// comes here: those of an empty leaf are not checked, it has no entry to use them.
+uint64_t LowBits(int bits) {
+  if (bits <= 0) return 0;
+  return bits >= 64 ? ~0ull : ~0ull >> (64 - bits);
 }
 
 // Walks every entry of a leaf; fn(recno, dup, trail, stored bytes pointer, stored count).
@@ -55,9 +64,9 @@ std::string ForEachLeafEntry(const uint8_t* page, int key_length, Fn fn) {
   if (auto why = ReadLeafLayout(page, key_length, l); !why.empty()) return why;
   uint32_t p = kCdxPage;
   const uint32_t entries_end = 24 + l.count * uint32_t(l.entry_size);
-  const uint64_t rec_mask = l.rbits >= 32 ? 0xFFFFFFFFull : ((1ull << l.rbits) - 1);
-  const uint64_t dup_mask = (1ull << l.dbits) - 1;
-  const uint64_t trail_mask = (1ull << l.tbits) - 1;
+  const uint64_t rec_mask = LowBits(l.rbits);
+  const uint64_t dup_mask = LowBits(l.dbits);
+  const uint64_t trail_mask = LowBits(l.tbits);
   for (uint32_t i = 0; i < l.count; ++i) {
     uint64_t v = 0;
     const uint8_t* e = page + 24 + i * uint32_t(l.entry_size);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/date_text.h"
 #include "runtime/number_text.h"
 #include "tables/bytes.h"
 
@@ -258,10 +259,8 @@ xb::Value DecodeField(const FieldInfo& f, const uint8_t* raw, bool binary_memo) 
     }
     case 'Y':
       return xb::Value::Number(double(int64_t(GetLe64(raw))) / 10000.0, 4);
-    case 'T': {
-      int32_t jd = int32_t(GetLe32(raw));
-      return xb::Value::FromDate(jd > 0 ? xb::Date{jd} : xb::Date{});
-    }
+    case 'T':
+      return xb::Value::FromDate(xb::DateOfJulian(int32_t(GetLe32(raw))));
     case 'M':
     case 'G':
     case 'P':

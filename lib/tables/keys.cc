@@ -14,8 +14,9 @@ std::string LowerAscii(std::string text) {
 
 std::string StrInWidth(double value, int width, int decimals) {
   // Whole numbers without decimals are the common key; they skip the general formatter.
-  if (decimals == 0 && width > 0 && width <= 20 && value == double(int64_t(value)) &&
-      value > -1e15 && value < 1e15) {
+  // The range comes first: a double past 64 bits has no integer to convert to.
+  if (decimals == 0 && width > 0 && width <= 20 && value > -1e15 && value < 1e15 &&
+      value == double(int64_t(value))) {
     char digits[24];
     int64_t v = int64_t(value);
     bool negative = v < 0;

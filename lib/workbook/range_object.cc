@@ -339,8 +339,8 @@ CallResult BorderObject::Invoke(std::string_view m, CallKind kind,
   if (!range_->alive()) return Dead();
   int first = 0;
   while (!(edges_ & (1u << first))) ++first;
-  const Style& style = range_->StyleOf();
-  const Border& b = style.borders[first];
+  // A copy: formatting interns new styles, which may move the table StyleOf points into.
+  const Border b = range_->StyleOf().borders[first];
   if (IsRead(kind) && args.empty()) {
     if (NameIs(m, "linestyle")) return Ok(xb::Value::Number(b.line_style));
     if (NameIs(m, "weight")) return Ok(xb::Value::Number(b.weight));

@@ -1,7 +1,9 @@
 // Damaged files: each case changes bytes of a valid file and expects one exact
 // "Corruption detected" error, no crash, and the file left as it was.
 #include <functional>
+#include <iterator>
 
+#include "runtime/date_text.h"
 #include "table_fixture.h"
 #include "tables/bytes.h"
 #include "tables/cdx_format.h"
@@ -95,6 +97,40 @@ TEST_F(DamagedTest, MissingMemoFileIsAnOpenError) {
   EXPECT_EQ(recorder_.errors[0].os_code, 2);
 }
 
+// A date-time field holds a day number; one outside the years 1 to 9999 cannot be a
+// date and reads as the empty date, as an invalid date field does.
+TEST_F(DamagedTest, DayNumbersOutsideTheCalendarReadAsEmptyDates) {
+  struct Case {
+    uint32_t day;
+    const char* text;  // as DTOS gives it
+  } cases[] = {
+      {0x7FFFFFFFu, "        "}, {0x80000000u, "        "}, {0xFFFFFFFFu, "        "},
+      {5373485, "        "},     {1721425, "        "},     {0, "        "},
+      {1721426, "00010101"},     {5373484, "99991231"},     {2454810, "20081209"},
+  };
+  TableSpec spec;
+  spec.version = 0x30;
+  spec.fields = {{"STAMP", 'T', 0, 0}};
+  TableWriter w(spec);
+  for (size_t i = 0; i < std::size(cases); ++i) w.Append({xb::Value::FromDate(xb::Date{})});
+  std::vector<uint8_t> bytes = w.TableImage();
+  const TableHeader& h = w.header();
+  for (size_t i = 0; i < std::size(cases); ++i)
+    PutLe32(&bytes[h.header_length + i * h.record_length + size_t(h.fields[0].offset)],
+            cases[i].day);
+  WriteBytes(Path("STAMPS.DBF"), bytes);
+  ASSERT_TRUE(Open("STAMPS.DBF"));
+  GoTop();
+  for (const Case& c : cases) {
+    const xb::Value v = FieldValue("STAMP");
+    EXPECT_EQ(xb::Dtos(v.date()), c.text) << c.day;
+    EXPECT_EQ(v.date().empty(), c.text[0] == ' ') << c.day;
+    Skip(1);
+  }
+  EXPECT_TRUE(Eof());
+  EXPECT_TRUE(recorder_.errors.empty());
+}
+
 class DamagedIndexTest : public DamagedTest {
  protected:
   // PRODUCT.DBF with its three sample tags and one large tag with interior nodes.
@@ -114,6 +150,16 @@ class DamagedIndexTest : public DamagedTest {
   }
   CdxFile cdx_;
 };
+
+// A leaf with one entry of `size` bytes: record number, duplicate and trailing count
+// bit widths.
+void SetLeafLayout(uint8_t* leaf, int size, int rbits, int dbits, int tbits) {
+  PutLe16(leaf + 2, 1);
+  leaf[20] = uint8_t(rbits);
+  leaf[21] = uint8_t(dbits);
+  leaf[22] = uint8_t(tbits);
+  leaf[23] = uint8_t(size);
+}
 
 TEST_F(DamagedIndexTest, PagePointerFaults) {
   const CdxTag& tag = cdx_.tags[0];
@@ -136,6 +182,11 @@ TEST_F(DamagedIndexTest, PagePointerFaults) {
        "tag directory: page pointer out of range at offset 268435456"},
       {"leaf entry size", [&](auto& b) { b[tag.leaves[0] + 23] = 0; },
        "tag K: leaf entry size out of range at offset " + std::to_string(tag.leaves[0])},
+      {"leaf widths add up to 64", [&](auto& b) { SetLeafLayout(&b[tag.leaves[0]], 8, 32, 32, 0); },
+       "tag K: leaf bit widths out of range at offset " + std::to_string(tag.leaves[0])},
+      {"count width past its mask byte",
+       [&](auto& b) { SetLeafLayout(&b[tag.leaves[0]], 4, 16, 9, 7); },
+       "tag K: leaf bit widths out of range at offset " + std::to_string(tag.leaves[0])},
       {"cut file", [&](auto& b) { b.resize(b.size() - 512); },
        "tag K: page pointer out of range at offset " + std::to_string(root)},
   };
