@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/window.h"
+
 namespace gui {
 
 struct MemoryControl {
@@ -61,7 +63,7 @@ struct MemoryDialogSpec {
   int font_points = 8;
 };
 
-class MemoryDialog {
+class MemoryDialog : public Window {
  public:
   explicit MemoryDialog(MemoryDialogSpec spec);
   MemoryDialog(const MemoryDialog&) = delete;
@@ -76,7 +78,6 @@ class MemoryDialog {
 
   int Run(HWND owner);
   void End(int result);  // ends Run() once the current message is handled
-  HWND hWnd() const { return hwnd_; }
   bool running() const { return hwnd_ != nullptr && !ended_; }
 
   std::function<bool(HWND dialog)> on_init;
@@ -85,9 +86,11 @@ class MemoryDialog {
   std::function<void(HWND dialog)> on_cancel;
   std::function<bool(HWND dialog, UINT msg, WPARAM wp, LPARAM lp, INT_PTR* result)> on_message;
 
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+  const char* Kind() const override { return "MemoryDialog"; }
+
  private:
-  static INT_PTR CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  INT_PTR Handle(UINT msg, WPARAM wp, LPARAM lp);
   BOOL Init();
   void PlaceControls();
   void SizeAndCenter();
@@ -95,7 +98,6 @@ class MemoryDialog {
 
   MemoryDialogSpec spec_;
   std::vector<MemoryControl> controls_;
-  HWND hwnd_ = nullptr;
   bool ended_ = false;
   int result_ = 0;
 };

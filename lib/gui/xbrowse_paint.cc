@@ -4,6 +4,7 @@
 // (selector arrow and highlighted cell), then the column and row lines.
 #include <algorithm>
 
+#include "gui/gdi.h"
 #include "gui/xbrowse_impl.h"
 
 namespace gui {
@@ -74,7 +75,7 @@ void Text(HDC dc, RECT r, const std::string& text, HFONT font, COLORREF colour, 
   r.left += kCellInset;
   r.right -= kCellInset;
   if (r.right <= r.left || text.empty()) return;
-  HGDIOBJ old = SelectObject(dc, font);
+  Selection font_in_dc(dc, font);
   SetTextColor(dc, colour);
   SetBkMode(dc, TRANSPARENT);
   const int n = static_cast<int>(text.size());
@@ -92,7 +93,6 @@ void Text(HDC dc, RECT r, const std::string& text, HFONT font, COLORREF colour, 
   } else {
     DrawTextA(dc, text.data(), n, &r, AlignFlags(align) | DT_NOPREFIX | DT_WORDBREAK);
   }
-  SelectObject(dc, old);
 }
 
 bool Meets(const RECT& a, const RECT& b) {
@@ -114,9 +114,11 @@ void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
     ++g.paint_log_.full;
 
   // Drawn off screen, then copied in one step: no flicker.
-  HDC dc = CreateCompatibleDC(target);
-  HBITMAP bitmap = CreateCompatibleBitmap(target, clip.right - clip.left, clip.bottom - clip.top);
-  HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+  MemoryDc memory(target);
+  const HDC dc = memory.get();
+  BitmapHandle bitmap(
+      CreateCompatibleBitmap(target, clip.right - clip.left, clip.bottom - clip.top));
+  Selection bitmap_in_dc(dc, bitmap.get());
   SetViewportOrgEx(dc, -clip.left, -clip.top, nullptr);
 
   const std::vector<PlacedColumn> placed = Placed(g);
@@ -253,9 +255,6 @@ void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
 
   BitBlt(target, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, dc, clip.left,
          clip.top, SRCCOPY);
-  SelectObject(dc, old_bitmap);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
 }
 
 void GridWindow::InvalidateAll(TXBrowse& g) {
@@ -282,11 +281,10 @@ void GridWindow::ScrollData(TXBrowse& g, int rows) {
   RECT area{0, g.header_height_, ClientWidth(g), g.header_height_ + g.RowCount() * g.row_height_};
   // The uncovered rows are left for the caller to invalidate, once the row-change
   // handler has run.
-  HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
-  ScrollWindowEx(g.hwnd_, 0, -rows * g.row_height_, &area, &area, uncovered, nullptr,
+  RegionHandle uncovered(CreateRectRgn(0, 0, 0, 0));
+  ScrollWindowEx(g.hwnd_, 0, -rows * g.row_height_, &area, &area, uncovered.get(), nullptr,
                  SW_INVALIDATE);
-  ValidateRgn(g.hwnd_, uncovered);
-  DeleteObject(uncovered);
+  ValidateRgn(g.hwnd_, uncovered.get());
 }
 
 }  // namespace gui
