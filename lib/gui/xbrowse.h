@@ -158,6 +158,7 @@ class TXBrowse : public Window {
   bool dragging_ = false;
   POINT press_point_{};
   int wheel_rest_ = 0;
+  int painting_ = 0;  // paints under way (more than one: a paint came during a paint)
   PaintLog paint_log_;
 };
 
