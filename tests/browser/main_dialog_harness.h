@@ -24,7 +24,7 @@ struct ExportCall {
 
 class MainDialogHarness {
  public:
-  explicit MainDialogHarness(int extra_fields = 0);
+  explicit MainDialogHarness(int extra_fields = 0, bool dos_customers = false);
   ~MainDialogHarness();
 
   int Run();  // starts the script and runs the dialog until it ends
