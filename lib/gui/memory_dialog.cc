@@ -100,6 +100,7 @@ int MemoryDialog::Run(HWND owner) {
   const bool owner_was_enabled = owner && IsWindowEnabled(owner);
   if (owner_was_enabled) EnableWindow(owner, FALSE);
   ShowWindow(hwnd_, SW_SHOW);
+  TakeInput(hwnd_);
   RunModalLoop(hwnd_, [this] { return ended_; });
   if (owner_was_enabled) EnableWindow(owner, TRUE);
   if (hwnd_) DestroyWindow(hwnd_);

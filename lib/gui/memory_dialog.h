@@ -19,8 +19,9 @@
 // - The dialog has no font of its own unless font_name is given.
 // - Run() shows the dialog modally with its own message loop (the dialog manager's keys,
 //   the window-loop indicator set for its lifetime), the owner disabled meanwhile, and
-//   returns the value given to End(). on_init runs before the first paint; after it the
-//   focus goes to the first control with a tab stop unless on_init returns false.
+//   returns the value given to End(). Once shown it takes the mouse capture and the
+//   keyboard from whatever held them (TakeInput, modal.h). on_init runs before the first paint;
+//   after it the focus goes to the first control with a tab stop unless on_init returns false.
 // - Escape and the close box call on_cancel (none set: End(IDCANCEL)). Enter with no
 //   default button and no control of identifier IDOK moves the focus to the next control.
 // - on_paint draws into the client area inside WM_PAINT. on_message sees every message

@@ -22,6 +22,14 @@ void RunModalLoop(HWND dialog, const std::function<bool()>& done,
   }
 }
 
+void TakeInput(HWND dialog) {
+  if (HWND holder = GetCapture()) {
+    SendMessageA(holder, WM_CANCELMODE, 0, 0);
+    ReleaseCapture();
+  }
+  SetForegroundWindow(dialog);
+}
+
 POINT CenteredOrigin(int width, int height) {
   RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
