@@ -10,6 +10,7 @@ MainDialogHarness::MainDialogHarness(int extra_fields, bool dos_customers)
   auto record = [this](int entry) {
     return [this, entry] {
       exports.push_back({entry, tables::CurrentArea(), tables::CurrentOrder()});
+      if (during_export) during_export();
       tables::Skip(3);  // an export leaves the table elsewhere
     };
   };

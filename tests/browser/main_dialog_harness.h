@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ class MainDialogHarness {
   shell::MainState state;
   BrowserTables tables;
   std::vector<ExportCall> exports;
+  std::function<void()> during_export;  // runs inside each fake export
   gui::TFont* font = nullptr;
 
   // Script steps.
