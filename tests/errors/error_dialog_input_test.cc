@@ -32,6 +32,16 @@ POINT CentreOf(HWND hwnd) {
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+// The script's give-up: the dialog is closed, and a button release ends a scroll bar's
+// tracking that a lost click left waiting, so that a failing test ends.
+void GiveUp() {
+  if (HWND d = FindWindowA(nullptr, "Error-Message")) PostMessageA(d, WM_CLOSE, 0, 0);
+  INPUT up = {};
+  up.type = INPUT_MOUSE;
+  up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(1, &up, sizeof(INPUT));
+}
+
 HWND OpenErrorDialog() {
   HWND dialog = FindWindowA(nullptr, "Error-Message");
   return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
@@ -126,9 +136,7 @@ TEST(ErrorDialogInput, AClickOnEachButtonAnswersAnErrorRaisedByAPaint) {
     g.h.Start(1, 1);
     UpdateWindow(g.h.hwnd());
     DialogHandler handler;
-    UiScript script([] {
-      if (HWND d = OpenErrorDialog()) PostMessageA(d, WM_CLOSE, 0, 0);
-    });
+    UiScript script(GiveUp);
     script.Then([] { return OpenErrorDialog() != nullptr; }, "the error dialog");
     // The dialog's loop repaints the grid, as uncovering it would.
     script.Do([&] {
@@ -158,9 +166,7 @@ TEST(ErrorDialogInput, AClickOnEachButtonAnswersAnErrorRaisedFromAScrollBarClick
     g.h.Start(1, 5);  // on the bottom row: a line down scrolls a new row in
     UpdateWindow(g.h.hwnd());
     DialogHandler handler;
-    UiScript script([] {
-      if (HWND d = OpenErrorDialog()) PostMessageA(d, WM_CLOSE, 0, 0);
-    });
+    UiScript script(GiveUp);
     script.Then([] { return OpenErrorDialog() != nullptr; }, "the error dialog");
     script.Do([&] { RealClickAt(CentreOf(GetDlgItem(OpenErrorDialog(), c.id))); }, "click");
     script.Then([] { return OpenErrorDialog() == nullptr; }, "the dialog closed");
