@@ -2,9 +2,11 @@
 //
 // - The object is stored in its window as the window is made: dialogs running DialogProc
 //   take it from WM_INITDIALOG's parameter, windows of a class running WindowProc from
-//   the creation parameter at WM_NCCREATE; an object may also take over a window made
-//   without it (Adopt). At WM_NCDESTROY, once the object has seen it, window and object
-//   forget each other. Destroying the object first makes the window forget it.
+//   the creation parameter at WM_NCCREATE (so such windows are made with their object or
+//   with none, never from a template control with creation data); an object may also
+//   take over a window made without it (Adopt). At WM_NCDESTROY, once the object has
+//   seen it, window and object forget each other. Destroying the object first makes the
+//   window forget it.
 // - Every message reaches HandleMessage through Guard, the one guarded procedure. An
 //   exception that escapes a handler is caught there and handed to the error handler as
 //   the unrecoverable framework error "Morvex2" 4 (framework_error.h), naming the class,
