@@ -9,6 +9,7 @@
 #include "gui/dialog.h"
 #include "gui/xbrowse.h"
 #include "runtime/date_text.h"
+#include "runtime/oem_text.h"
 #include "shell/main_state.h"
 #include "tables/workarea.h"
 
@@ -29,9 +30,10 @@ std::string NumberCell(const char* field) {
                             tables::FieldDecimals(position));
 }
 
+// Shown as Windows text; the key order and the exports keep the stored bytes.
 std::string TextCell(const char* field) {
   AreaScope scope(kArea);
-  return tables::FieldValue(field).text();
+  return xb::TableTextToAnsi(tables::FieldValue(field).text(), tables::CodePage());
 }
 
 // INV_DATE as YYYYMMDD; the empty date gives 8 blanks.

@@ -2,6 +2,7 @@
 
 #include "runtime/date_text.h"
 #include "runtime/number_text.h"
+#include "runtime/oem_text.h"
 #include "tables/workarea.h"
 
 namespace browser {
@@ -92,7 +93,7 @@ std::string WorkAreaSource::FieldText(int index0) {
   switch (value.type()) {
     case xb::Value::Type::kText:
     case xb::Value::Type::kMemo:
-      return value.text();
+      return xb::TableTextToAnsi(value.text(), tables::CodePage());
     case xb::Value::Type::kDate:
       return xb::Dtoc(value.date());
     case xb::Value::Type::kLogical:

@@ -1,7 +1,8 @@
 // WorkAreaSource: the rows of the table in one work area, for a grid. Every call selects
 // that area for its own duration and puts the current area back, so a grid reaches its
 // table without changing which work area the program has current.
-// Field texts (automatic columns): character and memo as stored, dates in the date
+// Field texts (automatic columns): character and memo converted from the table's code
+// page to Windows text (TableTextToAnsi), dates in the date
 // format, logical ".T."/".F.", numbers in the field's width and decimals, trimmed.
 #pragma once
 

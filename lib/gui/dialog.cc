@@ -5,6 +5,8 @@
 #include <set>
 
 #include "gui/framework_error.h"
+#include "gui/gdi.h"
+#include "gui/modal.h"
 #include "gui/module.h"
 #include "gui/xbrowse.h"
 
@@ -69,8 +71,8 @@ int TDialog::Activate(ClickHandler lclicked, MoveHandler moved, PaintHandler pai
   result_ = 0;
   failure_ = 0;
 
-  HWND hwnd = CreateDialogParamA(GetInstance(), resource_.c_str(), owner_, &TDialog::Proc,
-                                 reinterpret_cast<LPARAM>(this));
+  HWND hwnd = CreateDialogParamA(GetInstance(), resource_.c_str(), owner_, &Window::DialogProc,
+                                 reinterpret_cast<LPARAM>(static_cast<Window*>(this)));
   if (failure_) {
     // Raised only now, outside the window procedure, with the half-made dialog gone.
     if (hwnd) DestroyWindow(hwnd);
@@ -97,7 +99,8 @@ int TDialog::Activate(ClickHandler lclicked, MoveHandler moved, PaintHandler pai
   WindowLoopScope loop;
   const bool owner_was_enabled = owner_ && IsWindowEnabled(owner_);
   if (owner_) EnableWindow(owner_, FALSE);
-  RunModalLoop();
+  RunModalLoop(
+      hwnd_, [this] { return ended_ || !hwnd_; }, [this](const MSG& msg) { return TakeKey(msg); });
   if (owner_was_enabled) EnableWindow(owner_, TRUE);
   if (hwnd_) DestroyWindow(hwnd_);
   hwnd_ = nullptr;
@@ -117,29 +120,17 @@ bool TDialog::End(int result) {
   return true;
 }
 
-void TDialog::RunModalLoop() {
-  MSG msg;
-  while (!ended_ && hwnd_) {
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside ours
-      break;
-    }
-    if (got < 0) break;
-    if (IsCancelKey(msg)) {
-      End();
-      continue;
-    }
-    if (HWND button = FocusedPushButton(msg)) {
-      // Enter presses the focused button, however the focus got there.
-      SendMessageA(button, BM_CLICK, 0, 0);
-      continue;
-    }
-    if (!IsDialogMessageA(hwnd_, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
+bool TDialog::TakeKey(const MSG& msg) {
+  if (IsCancelKey(msg)) {
+    End();
+    return true;
   }
+  if (HWND button = FocusedPushButton(msg)) {
+    // Enter presses the focused button, however the focus got there.
+    SendMessageA(button, BM_CLICK, 0, 0);
+    return true;
+  }
+  return false;
 }
 
 bool TDialog::IsCancelKey(const MSG& msg) const {
@@ -177,23 +168,11 @@ BOOL TDialog::SetUp() {
       return FALSE;
     }
   }
-  if (center_) Center();
+  if (center_) CenterWindow(hwnd_);
   if (!title_.empty()) SetWindowTextA(hwnd_, title_.c_str());
   if (init_) init_(*this);
   if (when_ && !when_()) EnableWindow(hwnd_, FALSE);
   return TRUE;  // the focus goes to the first control with a tab stop
-}
-
-void TDialog::Center() {
-  RECT r;
-  GetWindowRect(hwnd_, &r);
-  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-  const int w = r.right - r.left;
-  const int h = r.bottom - r.top;
-  const int x = area.left + (area.right - area.left - w) / 2;
-  const int y = area.top + (area.bottom - area.top - h) / 2;
-  SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TDialog::OnCommand(int id, int code, HWND control) {
@@ -226,44 +205,34 @@ bool TDialog::OnMouse(UINT msg, WPARAM wp, LPARAM lp) {
   return false;
 }
 
-INT_PTR CALLBACK TDialog::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* self = reinterpret_cast<TDialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
-  if (msg == WM_INITDIALOG) {
-    self = reinterpret_cast<TDialog*>(lp);
-    SetWindowLongPtrA(hwnd, DWLP_USER, lp);
-    self->hwnd_ = hwnd;
-    return self->SetUp();
-  }
-  if (!self) return FALSE;
+LRESULT TDialog::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) {
+  handled = true;
   switch (msg) {
+    case WM_INITDIALOG:
+      return SetUp();
     case WM_COMMAND:
-      self->OnCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp));
+      OnCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp));
       return TRUE;
     case WM_CLOSE:
       // Close box, Alt+F4 and the system menu's Close end the dialog; the dialog
       // manager would otherwise turn them into a click on control 2.
-      self->End();
+      End();
       return TRUE;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-      return self->OnMouse(msg, wp, lp);
+      return OnMouse(msg, wp, lp);
     case WM_MOVE:
-      if (self->bMoved) self->bMoved(GET_Y_LPARAM(lp), GET_X_LPARAM(lp));
+      if (bMoved) bMoved(GET_Y_LPARAM(lp), GET_X_LPARAM(lp));
       return FALSE;
     case WM_PAINT:
-      if (self->bPainted) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        self->bPainted(dc);
-        EndPaint(hwnd, &ps);
+      if (bPainted) {
+        PaintDc dc(hwnd_);
+        bPainted(dc.get());
         return TRUE;
       }
       return FALSE;
-    case WM_NCDESTROY:
-      SetWindowLongPtrA(hwnd, DWLP_USER, 0);
-      if (self->hwnd_ == hwnd) self->hwnd_ = nullptr;
-      return FALSE;
   }
+  handled = false;
   return FALSE;
 }
 

@@ -26,13 +26,14 @@
 #include <vector>
 
 #include "gui/dialog_item.h"
+#include "gui/window.h"
 
 namespace gui {
 
 class TXBrowse;
 class TFont;
 
-class TDialog {
+class TDialog : public Window {
  public:
   using ClickHandler = std::function<void(int row, int col, int flags)>;
   using MoveHandler = std::function<void(int row, int col)>;
@@ -47,7 +48,7 @@ class TDialog {
   static std::unique_ptr<TDialog> New(const std::string& title, const std::string& resource,
                                       HWND owner = nullptr);
   TDialog(std::string title, std::string resource, HWND owner = nullptr);
-  ~TDialog();
+  ~TDialog() override;
   TDialog(const TDialog&) = delete;
   TDialog& operator=(const TDialog&) = delete;
 
@@ -66,7 +67,6 @@ class TDialog {
   // A grid shown in the template control of its CreateFromResource identifier.
   TXBrowse* AddGrid(std::unique_ptr<TXBrowse> grid);
 
-  HWND hWnd() const { return hwnd_; }
   const std::string& title() const { return title_; }
   const std::string& resource() const { return resource_; }
   bool active() const { return hwnd_ != nullptr && !ended_; }
@@ -78,11 +78,13 @@ class TDialog {
   PaintHandler bPainted;
   ClickHandler bRClicked;
 
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+  const char* Kind() const override { return "TDialog"; }
+
  private:
-  static INT_PTR CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   BOOL SetUp();
-  void Center();
-  void RunModalLoop();
+  bool TakeKey(const MSG& msg);
   bool IsCancelKey(const MSG& msg) const;
   HWND FocusedPushButton(const MSG& msg) const;
   void OnCommand(int id, int code, HWND control);
@@ -91,7 +93,6 @@ class TDialog {
   std::string title_;
   std::string resource_;
   HWND owner_;
-  HWND hwnd_ = nullptr;
   std::vector<std::unique_ptr<DialogItem>> items_;
   bool center_ = false;
   bool modal_ = true;

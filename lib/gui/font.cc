@@ -1,29 +1,33 @@
 #include "gui/font.h"
 
-#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "runtime/class_registry.h"
 
 namespace gui {
 
-namespace {
-std::vector<TFont*>& fonts() {
-  static std::vector<TFont*> f;
-  return f;
-}
-}  // namespace
+// The fonts in use; a font is freed by removing it from here.
+struct FontRegistry {
+  static std::vector<std::unique_ptr<TFont>>& fonts() {
+    static std::vector<std::unique_ptr<TFont>> f;
+    return f;
+  }
+  static TFont* Add(const FontSpec& spec) {
+    fonts().push_back(std::unique_ptr<TFont>(new TFont(spec)));
+    return fonts().back().get();
+  }
+  static void Remove(const TFont* font) {
+    std::erase_if(fonts(), [font](const std::unique_ptr<TFont>& f) { return f.get() == font; });
+  }
+};
 
 TFont::TFont(const FontSpec& spec) : spec_(spec) {
   xb::RegisterClassName("TFONT");
-  handle_ = CreateFontA(spec.height, spec.width, 0, 0, spec.weight, spec.italic, spec.underline,
-                        spec.strikeout, static_cast<DWORD>(spec.charset), OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                        spec.face.c_str());
-}
-
-TFont::~TFont() {
-  if (handle_) DeleteObject(handle_);
+  handle_.Reset(CreateFontA(spec.height, spec.width, 0, 0, spec.weight, spec.italic, spec.underline,
+                            spec.strikeout, static_cast<DWORD>(spec.charset), OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                            spec.face.c_str()));
 }
 
 TFont* TFont::New(const std::string& face, int width, int height, bool /*choose*/, bool bold,
@@ -40,24 +44,22 @@ TFont* TFont::New(const std::string& face, int width, int height, bool /*choose*
 }
 
 TFont* TFont::New(const FontSpec& spec) {
-  for (TFont* f : fonts()) {
+  for (const std::unique_ptr<TFont>& f : FontRegistry::fonts()) {
     if (f->spec_ == spec) {
       ++f->uses_;
-      return f;
+      return f.get();
     }
   }
-  TFont* f = new TFont(spec);
-  fonts().push_back(f);
-  return f;
+  return FontRegistry::Add(spec);
 }
 
 void TFont::End() {
   if (--uses_ >= 1) return;
-  auto& all = fonts();
-  all.erase(std::remove(all.begin(), all.end(), this), all.end());
-  delete this;
+  FontRegistry::Remove(this);  // frees this object: nothing may follow
 }
 
-int TFont::LiveFonts() { return static_cast<int>(fonts().size()); }
+int TFont::LiveFonts() {
+  return static_cast<int>(FontRegistry::fonts().size());
+}
 
 }  // namespace gui

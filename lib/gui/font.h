@@ -1,11 +1,13 @@
 // TFont: the framework's font object. Equal requests share one object: New returns an
 // existing font equal in every attribute with its use count raised by one; End lowers
-// the count and frees the Windows font when it drops below 1.
+// the count and frees the object and its Windows font when it drops below 1.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+
+#include "gui/gdi.h"
 
 namespace gui {
 
@@ -31,16 +33,16 @@ class TFont {
   static TFont* New(const FontSpec& spec);
   void End();
 
-  HFONT handle() const { return handle_; }
+  HFONT handle() const { return handle_.get(); }
   int uses() const { return uses_; }
   const FontSpec& spec() const { return spec_; }
   static int LiveFonts();  // fonts whose Windows font is still held
 
  private:
+  friend struct FontRegistry;
   explicit TFont(const FontSpec& spec);
-  ~TFont();
   FontSpec spec_;
-  HFONT handle_ = nullptr;
+  FontHandle handle_;
   int uses_ = 1;
 };
 

@@ -14,6 +14,8 @@ const char* Description(FrameworkFailure failure) {
       return "Duplicated Id";
     case kCannotCreateDialog:
       return "Cannot create Dialog Box";
+    case kUnhandledException:
+      return "Unhandled exception";
   }
   return "";
 }
@@ -28,6 +30,11 @@ std::string IdOperation(int id) {
 
 std::string ResourceOperation(const std::string& resource) {
   return "\r\n" + std::string(22, ' ') + "Resource: " + resource;
+}
+
+std::string UnhandledOperation(const std::string& window_class, const std::string& message,
+                               const std::string& exception_text) {
+  return window_class + ", " + message + ": " + exception_text;
 }
 
 xb::Error FrameworkError(FrameworkFailure failure, const std::string& operation) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "gui/gdi.h"
+#include "gui/modal.h"
 #include "gui/module.h"
 
 namespace gui {
@@ -90,29 +92,18 @@ int MemoryDialog::Run(HWND owner) {
   ended_ = false;
   result_ = 0;
   WindowLoopScope loop;
-  HWND created =
-      CreateDialogIndirectParamA(GetInstance(), reinterpret_cast<LPCDLGTEMPLATEA>(aligned.data()),
-                                 owner, &MemoryDialog::Proc, reinterpret_cast<LPARAM>(this));
+  HWND created = CreateDialogIndirectParamA(
+      GetInstance(), reinterpret_cast<LPCDLGTEMPLATEA>(aligned.data()), owner, &Window::DialogProc,
+      reinterpret_cast<LPARAM>(static_cast<Window*>(this)));
   if (!created) return -1;
   hwnd_ = created;
   const bool owner_was_enabled = owner && IsWindowEnabled(owner);
   if (owner_was_enabled) EnableWindow(owner, FALSE);
   ShowWindow(hwnd_, SW_SHOW);
-  MSG msg;
-  while (!ended_) {
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside ours
-      break;
-    }
-    if (got < 0) break;
-    if (!IsDialogMessageA(hwnd_, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
+  TakeInput(hwnd_);
+  RunModalLoop(hwnd_, [this] { return ended_; });
   if (owner_was_enabled) EnableWindow(owner, TRUE);
-  DestroyWindow(hwnd_);
+  if (hwnd_) DestroyWindow(hwnd_);
   hwnd_ = nullptr;
   return result_;
 }
@@ -122,18 +113,6 @@ void MemoryDialog::End(int result) {
   ended_ = true;
   result_ = result;
   if (hwnd_) PostMessageA(hwnd_, WM_NULL, 0, 0);  // wakes the loop
-}
-
-INT_PTR CALLBACK MemoryDialog::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_INITDIALOG) {
-    auto* self = reinterpret_cast<MemoryDialog*>(lp);
-    SetWindowLongPtrA(hwnd, DWLP_USER, lp);
-    self->hwnd_ = hwnd;
-    return self->Init();
-  }
-  auto* self = reinterpret_cast<MemoryDialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
-  if (!self) return FALSE;
-  return self->Handle(msg, wp, lp);
 }
 
 BOOL MemoryDialog::Init() {
@@ -158,10 +137,9 @@ void MemoryDialog::SizeAndCenter() {
   int y = 0;
   UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   if (spec_.center) {
-    RECT work;
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    x = work.left + (work.right - work.left - width) / 2;
-    y = work.top + (work.bottom - work.top - height) / 2;
+    const POINT origin = CenteredOrigin(width, height);
+    x = origin.x;
+    y = origin.y;
   } else {
     flags |= SWP_NOMOVE;
   }
@@ -187,7 +165,9 @@ void MemoryDialog::Cancel() {
   }
 }
 
-INT_PTR MemoryDialog::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT MemoryDialog::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) {
+  handled = true;
+  if (msg == WM_INITDIALOG) return Init();
   if (on_message) {
     INT_PTR result = 0;
     if (on_message(hwnd_, msg, wp, lp, &result)) return result;
@@ -213,10 +193,8 @@ INT_PTR MemoryDialog::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_PAINT: {
       if (!on_paint) return FALSE;
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd_, &ps);
-      on_paint(hwnd_, dc);
-      EndPaint(hwnd_, &ps);
+      PaintDc dc(hwnd_);
+      on_paint(hwnd_, dc.get());
       return TRUE;
     }
     default:

@@ -19,8 +19,9 @@
 // - The dialog has no font of its own unless font_name is given.
 // - Run() shows the dialog modally with its own message loop (the dialog manager's keys,
 //   the window-loop indicator set for its lifetime), the owner disabled meanwhile, and
-//   returns the value given to End(). on_init runs before the first paint; after it the
-//   focus goes to the first control with a tab stop unless on_init returns false.
+//   returns the value given to End(). Once shown it takes the mouse capture and the
+//   keyboard from whatever held them (TakeInput, modal.h). on_init runs before the first paint;
+//   after it the focus goes to the first control with a tab stop unless on_init returns false.
 // - Escape and the close box call on_cancel (none set: End(IDCANCEL)). Enter with no
 //   default button and no control of identifier IDOK moves the focus to the next control.
 // - on_paint draws into the client area inside WM_PAINT. on_message sees every message
@@ -33,6 +34,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "gui/window.h"
 
 namespace gui {
 
@@ -61,7 +64,7 @@ struct MemoryDialogSpec {
   int font_points = 8;
 };
 
-class MemoryDialog {
+class MemoryDialog : public Window {
  public:
   explicit MemoryDialog(MemoryDialogSpec spec);
   MemoryDialog(const MemoryDialog&) = delete;
@@ -76,7 +79,6 @@ class MemoryDialog {
 
   int Run(HWND owner);
   void End(int result);  // ends Run() once the current message is handled
-  HWND hWnd() const { return hwnd_; }
   bool running() const { return hwnd_ != nullptr && !ended_; }
 
   std::function<bool(HWND dialog)> on_init;
@@ -85,9 +87,11 @@ class MemoryDialog {
   std::function<void(HWND dialog)> on_cancel;
   std::function<bool(HWND dialog, UINT msg, WPARAM wp, LPARAM lp, INT_PTR* result)> on_message;
 
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+  const char* Kind() const override { return "MemoryDialog"; }
+
  private:
-  static INT_PTR CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  INT_PTR Handle(UINT msg, WPARAM wp, LPARAM lp);
   BOOL Init();
   void PlaceControls();
   void SizeAndCenter();
@@ -95,7 +99,6 @@ class MemoryDialog {
 
   MemoryDialogSpec spec_;
   std::vector<MemoryControl> controls_;
-  HWND hwnd_ = nullptr;
   bool ended_ = false;
   int result_ = 0;
 };

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "gui/gdi.h"
+#include "gui/modal.h"
 #include "gui/module.h"
+#include "gui/window.h"
 
 namespace gui {
 
@@ -16,17 +19,37 @@ constexpr COLORREF kBarBlue = 16711680;  // 0x00BBGGRR
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr UINT kRunAction = WM_APP + 17;
 
-LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    RECT rect;
-    GetClientRect(hwnd, &rect);
-    const auto* meter = reinterpret_cast<const TMeter*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (meter) TMeter::Paint(dc, rect, meter->position(), meter->total());
-    EndPaint(hwnd, &ps);
+// The bar's window: paints the meter it is given.
+class BarWindow : public Window {
+ public:
+  void Show(HWND hwnd, const TMeter* meter) {
+    meter_ = meter;
+    Adopt(hwnd);
+  }
+
+  // Before a meter is given: nothing to draw.
+  static LRESULT Unattached(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_ERASEBKGND) return 1;
+    if (msg == WM_PAINT) {
+      PaintDc dc(hwnd);
+      return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+  }
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM, LPARAM, bool& handled) override {
+    handled = msg == WM_PAINT || msg == WM_ERASEBKGND;
+    if (msg == WM_ERASEBKGND) return 1;
+    if (msg == WM_PAINT) {
+      PaintDc dc(hwnd_);
+      RECT rect;
+      GetClientRect(hwnd_, &rect);
+      TMeter::Paint(dc.get(), rect, meter_->position(), meter_->total());
+    }
     return 0;
   }
+<<<<<<< HEAD
   if (msg == WM_ERASEBKGND) return 1;
   // The bar answers a progress bar's queries, so that accessibility tools and the
   // session driver of another process can see how far the run is.
@@ -38,11 +61,18 @@ LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
+=======
+  const char* Kind() const override { return "TMeter"; }
+
+ private:
+  const TMeter* meter_ = nullptr;
+};
+>>>>>>> wip-gui
 
 void RegisterBarClass() {
   WNDCLASSA wc = {};
   if (GetClassInfoA(GetInstance(), kMeterBarClass, &wc)) return;
-  wc.lpfnWndProc = BarProc;
+  wc.lpfnWndProc = &Window::WindowProc<&BarWindow::Unattached>;
   wc.hInstance = GetInstance();
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.lpszClassName = kMeterBarClass;
@@ -98,8 +128,7 @@ void TMeter::Paint(HDC dc, const RECT& rect, long position, long total) {
   RECT rest = rect;
   rest.left = done.right;
   const std::string text = std::to_string(percent) + "%";
-  HFONT font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  HGDIOBJ old_font = SelectObject(dc, font);
+  Selection font(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   // The same text twice, each clipped to its part: white on blue, blue on white.
   const struct {
@@ -108,19 +137,16 @@ void TMeter::Paint(HDC dc, const RECT& rect, long position, long total) {
   } parts[] = {{done, kBarBlue, kWhite}, {rest, kWhite, kBarBlue}};
   for (const auto& p : parts) {
     if (p.part.right <= p.part.left) continue;
-    HBRUSH brush = CreateSolidBrush(p.back);
-    FillRect(dc, &p.part, brush);
-    DeleteObject(brush);
+    BrushHandle brush(CreateSolidBrush(p.back));
+    FillRect(dc, &p.part, brush.get());
     SetTextColor(dc, p.fore);
     RECT all = rect;
-    HRGN clip = CreateRectRgnIndirect(&p.part);
-    SelectClipRgn(dc, clip);
+    RegionHandle clip(CreateRectRgnIndirect(&p.part));
+    SelectClipRgn(dc, clip.get());
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &all,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SelectClipRgn(dc, nullptr);
-    DeleteObject(clip);
   }
-  SelectObject(dc, old_font);
 }
 
 void TMeterText::SetText(const std::string& text) {
@@ -142,9 +168,11 @@ void ProcessPendingMessages() {
       return;
     }
     HWND top = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    if (top && IsDialogMessageA(top, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    if (!top || !IsDialogMessageA(top, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    RethrowPending();
   }
 }
 
@@ -186,7 +214,7 @@ class MeterDialog {
     dialog_.on_init = [this](HWND hwnd) {
       meter_.hwnd_ = GetDlgItem(hwnd, kMeterBarId);
       text_.hwnd_ = GetDlgItem(hwnd, kMeterTextId);
-      SetWindowLongPtrA(meter_.hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&meter_));
+      bar_.Show(meter_.hwnd_, &meter_);
       return true;
     };
     dialog_.on_paint = [this](HWND hwnd, HDC) {
@@ -230,6 +258,7 @@ class MeterDialog {
   const MeterAction& action_;
   MemoryDialog dialog_;
   TMeter meter_;
+  BarWindow bar_;
   TMeterText text_;
   bool cancel_ = false;
   bool cancelled_ = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "gui/gdi.h"
 #include "gui/module.h"
 #include "gui/xbrowse_impl.h"
 
@@ -12,10 +13,19 @@ namespace gui {
 
 namespace {
 
-// Window extra bytes: the grid object (null until a grid is attached) and the font the
-// window was given, which a dialog sends before the program attaches the grid.
-constexpr int kSlotObject = 0;
-constexpr int kSlotFont = sizeof(LONG_PTR);
+// Window extra bytes: the font the window was given, which a dialog sends before the
+// program attaches the grid.
+constexpr int kSlotFont = 0;
+
+// Arrows and characters stay in the grid. Enter is taken (and ignored) so that the dialog
+// does not press its default button; Esc is taken so that the grid can hand it to
+// onEscape, or to the parent as its cancel command.
+LRESULT DlgCode(const MSG* m) {
+  LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+  if (m && m->message == WM_KEYDOWN && (m->wParam == VK_ESCAPE || m->wParam == VK_RETURN))
+    code |= DLGC_WANTMESSAGE;
+  return code;
+}
 
 }  // namespace
 
@@ -24,8 +34,8 @@ bool RegisterGridClass() {
   if (GetClassInfoExA(GetInstance(), kGridClassName, &wc)) return true;
   wc.cbSize = sizeof(wc);
   wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = &GridWindow::Proc;
-  wc.cbWndExtra = 2 * sizeof(LONG_PTR);
+  wc.lpfnWndProc = &Window::WindowProc<&GridWindow::Unattached>;
+  wc.cbWndExtra = sizeof(LONG_PTR);
   wc.hInstance = GetInstance();
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.hbrBackground = nullptr;
@@ -44,9 +54,10 @@ TXBrowse::TXBrowse(std::shared_ptr<GridSource> source) : source_(std::move(sourc
 }
 
 TXBrowse::~TXBrowse() {
-  if (!hwnd_) return;
-  SetWindowLongPtrA(hwnd_, kSlotObject, 0);
-  if (own_window_) DestroyWindow(hwnd_);
+  HWND hwnd = hwnd_;
+  const bool own = own_window_;
+  Release();
+  if (hwnd && own) DestroyWindow(hwnd);
 }
 
 TXBrwColumn* TXBrowse::AddCol() {
@@ -64,9 +75,8 @@ bool TXBrowse::Attach(HWND control) {
   char cls[32] = {};
   if (!control || !GetClassNameA(control, cls, sizeof(cls)) || lstrcmpiA(cls, kGridClassName))
     return false;
-  if (GridWindow::From(control)) return false;  // another grid holds it
-  hwnd_ = control;
-  SetWindowLongPtrA(hwnd_, kSlotObject, reinterpret_cast<LONG_PTR>(this));
+  if (Window::ObjectOf(control)) return false;  // another grid holds it
+  Adopt(control);
   GridWindow::Realise(*this);
   return true;
 }
@@ -127,10 +137,6 @@ RECT TXBrowse::HeaderRect(int column) const {
   return RECT{};
 }
 
-TXBrowse* GridWindow::From(HWND hwnd) {
-  return reinterpret_cast<TXBrowse*>(GetWindowLongPtrA(hwnd, kSlotObject));
-}
-
 void GridWindow::Realise(TXBrowse& g) {
   g.font_ = reinterpret_cast<HFONT>(GetWindowLongPtrA(g.hwnd_, kSlotFont));
   if (g.aCols.empty() && g.source_) {
@@ -148,93 +154,99 @@ void GridWindow::Realise(TXBrowse& g) {
   InvalidateAll(g);
 }
 
-LRESULT CALLBACK GridWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  TXBrowse* g = From(hwnd);
+LRESULT GridWindow::Unattached(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_SETFONT:
       SetWindowLongPtrA(hwnd, kSlotFont, static_cast<LONG_PTR>(wp));
-      if (g) {
-        g->font_ = reinterpret_cast<HFONT>(wp);
-        MeasureFonts(*g);
-        Normalize(*g);
-        if (LOWORD(lp)) InvalidateAll(*g);
-      }
       return 0;
     case WM_GETFONT:
       return GetWindowLongPtrA(hwnd, kSlotFont);
-    case WM_GETDLGCODE: {
-      // Arrows and characters stay here. Enter is taken (and ignored) so that the dialog
-      // does not press its default button; Esc is taken so that the grid can hand it to
-      // onEscape, or to the parent as its cancel command.
-      LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
-      auto* m = reinterpret_cast<const MSG*>(lp);
-      if (m && m->message == WM_KEYDOWN && (m->wParam == VK_ESCAPE || m->wParam == VK_RETURN))
-        code |= DLGC_WANTMESSAGE;
-      return code;
-    }
+    case WM_GETDLGCODE:
+      return DlgCode(reinterpret_cast<const MSG*>(lp));
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (g) {
-        Paint(*g, dc, ps.rcPaint);
-      } else {
-        FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_WINDOW));
-      }
-      EndPaint(hwnd, &ps);
+      PaintDc dc(hwnd);
+      FillRect(dc.get(), &dc.area(), GetSysColorBrush(COLOR_WINDOW));
       return 0;
     }
-    case WM_NCDESTROY:
-      if (g) {
-        g->hwnd_ = nullptr;
-        g->own_window_ = false;
-      }
-      break;
   }
-  if (!g) return DefWindowProcA(hwnd, msg, wp, lp);
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT TXBrowse::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) {
+  LRESULT result = 0;
+  handled = GridWindow::Handle(*this, msg, wp, lp, &result);
+  return result;
+}
+
+bool GridWindow::Handle(TXBrowse& g, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  *result = 0;
   switch (msg) {
+    case WM_SETFONT:
+      SetWindowLongPtrA(g.hwnd_, kSlotFont, static_cast<LONG_PTR>(wp));
+      g.font_ = reinterpret_cast<HFONT>(wp);
+      MeasureFonts(g);
+      Normalize(g);
+      if (LOWORD(lp)) InvalidateAll(g);
+      return true;
+    case WM_GETFONT:
+      *result = GetWindowLongPtrA(g.hwnd_, kSlotFont);
+      return true;
+    case WM_GETDLGCODE:
+      *result = DlgCode(reinterpret_cast<const MSG*>(lp));
+      return true;
+    case WM_ERASEBKGND:
+      *result = 1;
+      return true;
+    case WM_PAINT: {
+      PaintDc dc(g.hwnd_);
+      Paint(g, dc.get(), dc.area());
+      return true;
+    }
+    case WM_NCDESTROY:
+      g.own_window_ = false;
+      return false;
     case WM_SIZE:
-      Normalize(*g);
-      if (g->offset_ > MaxOffset(*g)) g->offset_ = MaxOffset(*g);
-      UpdateScrollBars(*g);
-      InvalidateAll(*g);
-      return 0;
+      Normalize(g);
+      if (g.offset_ > MaxOffset(g)) g.offset_ = MaxOffset(g);
+      UpdateScrollBars(g);
+      InvalidateAll(g);
+      return true;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       // The highlighted cell changes its colours: the whole grid is drawn again.
-      g->focused_ = msg == WM_SETFOCUS;
-      InvalidateAll(*g);
-      return 0;
+      g.focused_ = msg == WM_SETFOCUS;
+      InvalidateAll(g);
+      return true;
     case WM_KEYDOWN:
-      if (KeyDown(*g, wp)) return 0;
-      break;
+      return KeyDown(g, wp);
     case WM_CHAR:
-      return 0;  // typed letters, digits and Enter do nothing here
+      return true;  // typed letters, digits and Enter do nothing here
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-      ButtonDown(*g, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), msg == WM_RBUTTONDOWN);
-      return 0;
+      ButtonDown(g, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), msg == WM_RBUTTONDOWN);
+      return true;
     case WM_MOUSEMOVE:
-      MouseMove(*g, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-      return 0;
+      MouseMove(g, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      return true;
     case WM_LBUTTONUP:
-      ButtonUp(*g, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), wp);
-      return 0;
+      ButtonUp(g, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), wp);
+      return true;
     case WM_CAPTURECHANGED:
-      if (reinterpret_cast<HWND>(lp) != hwnd) CancelPress(*g);
-      return 0;
+      if (reinterpret_cast<HWND>(lp) != g.hwnd_) CancelPress(g);
+      return true;
     case WM_MOUSEWHEEL:
-      Wheel(*g, GET_WHEEL_DELTA_WPARAM(wp));
-      return 0;
+      Wheel(g, GET_WHEEL_DELTA_WPARAM(wp));
+      return true;
     case WM_VSCROLL:
-      VScroll(*g, LOWORD(wp), HIWORD(wp));
-      return 0;
+      VScroll(g, LOWORD(wp), HIWORD(wp));
+      return true;
     case WM_HSCROLL:
-      HScroll(*g, LOWORD(wp), HIWORD(wp));
-      return 0;
+      HScroll(g, LOWORD(wp), HIWORD(wp));
+      return true;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return false;
 }
 
 }  // namespace gui

@@ -28,6 +28,7 @@
 
 #include "gui/font.h"
 #include "gui/grid_source.h"
+#include "gui/window.h"
 
 namespace gui {
 
@@ -69,10 +70,10 @@ class TXBrwColumn {
   TXBrowse* oBrw = nullptr;  // the grid that holds the column
 };
 
-class TXBrowse {
+class TXBrowse : public Window {
  public:
   explicit TXBrowse(std::shared_ptr<GridSource> source);
-  ~TXBrowse();
+  ~TXBrowse() override;
   TXBrowse(const TXBrowse&) = delete;
   TXBrowse& operator=(const TXBrowse&) = delete;
 
@@ -115,7 +116,6 @@ class TXBrowse {
   // Creates a grid window of its own (destroyed with this object).
   HWND Create(HWND parent, const RECT& rect, int id,
               DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP);
-  HWND hWnd() const { return hwnd_; }
   GridSource* source() const { return source_.get(); }
 
   // State, for the program and for tests.
@@ -138,10 +138,13 @@ class TXBrowse {
   const PaintLog& paint_log() const { return paint_log_; }
   void ClearPaintLog() { paint_log_ = {}; }
 
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled) override;
+  const char* Kind() const override { return "TXBrowse"; }
+
  private:
   friend struct GridWindow;
   std::shared_ptr<GridSource> source_;
-  HWND hwnd_ = nullptr;
   bool own_window_ = false;
   int resource_id_ = 0;
   HFONT font_ = nullptr;  // the grid's font (WM_SETFONT), not owned
@@ -155,6 +158,7 @@ class TXBrowse {
   bool dragging_ = false;
   POINT press_point_{};
   int wheel_rest_ = 0;
+  int painting_ = 0;  // paints under way (more than one: a paint came during a paint)
   PaintLog paint_log_;
 };
 

@@ -26,9 +26,9 @@ struct PlacedColumn {
 };
 
 struct GridWindow {
-  // Window class and procedure (xbrowse.cc).
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  static TXBrowse* From(HWND hwnd);
+  // Window class and messages (xbrowse.cc).
+  static LRESULT Unattached(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static bool Handle(TXBrowse& g, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
   static void Realise(TXBrowse& g);
 
   // Layout (xbrowse_layout.cc).

@@ -4,6 +4,7 @@
 // (selector arrow and highlighted cell), then the column and row lines.
 #include <algorithm>
 
+#include "gui/gdi.h"
 #include "gui/xbrowse_impl.h"
 
 namespace gui {
@@ -68,13 +69,34 @@ int FontHeight(HDC dc) {
   return tm.tmHeight;
 }
 
-void Text(HDC dc, RECT r, const std::string& text, HFONT font, COLORREF colour, int align,
+bool IsControl(char c) {
+  return static_cast<unsigned char>(c) < 0x20;
+}
+
+// A one-line cell shows a line break (CR LF, CR or LF) and any other control character
+// as one blank: a font has no glyph for them.
+std::string OneLine(const std::string& text) {
+  auto control = IsControl;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out.push_back(control(text[i]) ? ' ' : text[i]);
+  }
+  return out;
+}
+
+void Text(HDC dc, RECT r, const std::string& cell_text, HFONT font, COLORREF colour, int align,
           int lines) {
+  std::string one_line;
+  const bool convert = lines <= 1 && std::any_of(cell_text.begin(), cell_text.end(), IsControl);
+  if (convert) one_line = OneLine(cell_text);
+  const std::string& text = convert ? one_line : cell_text;
   const RECT cell = r;  // the text is cut at the cell's edge, not at the inset
   r.left += kCellInset;
   r.right -= kCellInset;
   if (r.right <= r.left || text.empty()) return;
-  HGDIOBJ old = SelectObject(dc, font);
+  Selection font_in_dc(dc, font);
   SetTextColor(dc, colour);
   SetBkMode(dc, TRANSPARENT);
   const int n = static_cast<int>(text.size());
@@ -92,8 +114,20 @@ void Text(HDC dc, RECT r, const std::string& text, HFONT font, COLORREF colour, 
   } else {
     DrawTextA(dc, text.data(), n, &r, AlignFlags(align) | DT_NOPREFIX | DT_WORDBREAK);
   }
-  SelectObject(dc, old);
 }
+
+// Puts the source back on the record it stood on, however the paint ends.
+class PositionKeeper {
+ public:
+  explicit PositionKeeper(GridSource& source) : source_(source), recno_(source.RecNo()) {}
+  ~PositionKeeper() { source_.GoToRecNo(recno_); }
+  PositionKeeper(const PositionKeeper&) = delete;
+  PositionKeeper& operator=(const PositionKeeper&) = delete;
+
+ private:
+  GridSource& source_;
+  long recno_;
+};
 
 bool Meets(const RECT& a, const RECT& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -107,6 +141,10 @@ void Line(HDC dc, int x0, int y0, int x1, int y1) {
 }  // namespace
 
 void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
+  struct Depth {
+    int& depth;
+    ~Depth() { --depth; }
+  } depth{++g.painting_};
   const int width = ClientWidth(g);
   const int height = ClientHeight(g);
   if (clip.right <= clip.left || clip.bottom <= clip.top) return;
@@ -114,9 +152,11 @@ void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
     ++g.paint_log_.full;
 
   // Drawn off screen, then copied in one step: no flicker.
-  HDC dc = CreateCompatibleDC(target);
-  HBITMAP bitmap = CreateCompatibleBitmap(target, clip.right - clip.left, clip.bottom - clip.top);
-  HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+  MemoryDc memory(target);
+  const HDC dc = memory.get();
+  BitmapHandle bitmap(
+      CreateCompatibleBitmap(target, clip.right - clip.left, clip.bottom - clip.top));
+  Selection bitmap_in_dc(dc, bitmap.get());
   SetViewportOrgEx(dc, -clip.left, -clip.top, nullptr);
 
   const std::vector<PlacedColumn> placed = Placed(g);
@@ -145,20 +185,26 @@ void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
     if (columns_right < width) Fill(dc, RECT{columns_right, 0, width, hh}, window);
   }
 
-  // 2. Data rows in the clip box.
-  int first = std::max(1, (static_cast<int>(clip.top) - hh) / rh + 1);
-  int last = std::min(rows, (static_cast<int>(clip.bottom) - 1 - hh) / rh + 1);
-  int data_rows = 0;  // rows, from the top, known to hold a record
+  // 2. Data rows in the clip box. A paint that comes while another paint of this grid
+  // waits (on the error dialog of a field it read) reads nothing: the source is not on
+  // the current row, and the failing field would only fail again. Its rows stay empty.
+  const int first = std::max(1, (static_cast<int>(clip.top) - hh) / rh + 1);
+  const int last = std::min(rows, (static_cast<int>(clip.bottom) - 1 - hh) / rh + 1);
+  int top_data = first;  // the first row in the clip box that holds a record
+  int data_rows = 0;     // the last row known to hold a record
   bool next_has_data = false;
-  GridSource* src = g.source_.get();
+  GridSource* src = g.painting_ > 1 ? nullptr : g.source_.get();
   if (src && g.key_count_ > 0 && !src->Eof() && first <= last) {
-    const long saved = src->RecNo();
+    PositionKeeper keep(*src);
     const long want = first - g.nRowSel;
     const long moved = src->Skip(want);
     int row = static_cast<int>(g.nRowSel + moved);
     if (want > 0 && moved != want) {
       data_rows = row;  // the records end above the clip box
     } else {
+      // Fewer records before the current one than rows above it (the program moved the
+      // source): the rows above the first record are empty.
+      top_data = std::max(first, row);
       data_rows = row - 1;
       for (; row <= last; ++row) {
         // The clip box of two far-apart rows spans the rows between them: draw only
@@ -183,12 +229,12 @@ void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
         if (row == last) next_has_data = true;
       }
     }
-    src->GoToRecNo(saved);
   }
 
   // 3. Background: the empty rows, right of the columns, the selector strip.
   const int data_bottom = hh + data_rows * rh;
-  for (int row = std::max(first, data_rows + 1); row <= last; ++row) {
+  for (int row = first; row <= last; ++row) {
+    if (row >= top_data && row <= data_rows) continue;
     RECT rr = RowRect(g, row);
     Fill(dc, RECT{sel, rr.top, width, rr.bottom}, window);
   }
@@ -204,7 +250,7 @@ void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
   }
 
   // 4. The current row: the selector arrow and the highlighted cell.
-  if (g.key_count_ > 0 && g.nRowSel >= first && g.nRowSel <= last && g.nRowSel <= data_rows) {
+  if (g.key_count_ > 0 && g.nRowSel >= top_data && g.nRowSel <= last && g.nRowSel <= data_rows) {
     const RECT rr = RowRect(g, g.nRowSel);
     if (sel > 0) {
       const int cx = sel / 2, cy = (rr.top + rr.bottom) / 2;
@@ -243,7 +289,7 @@ void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
     SelectObject(dc, GetStockObject(BLACK_PEN));
   }
   if (g.nRowDividerStyle) {
-    for (int row = first; row <= std::min(last, data_rows); ++row) {
+    for (int row = top_data; row <= std::min(last, data_rows); ++row) {
       const bool next = row < data_rows || (row == last && next_has_data);
       if (!next) continue;
       const int y = RowRect(g, row).bottom - 1;
@@ -253,9 +299,6 @@ void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
 
   BitBlt(target, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, dc, clip.left,
          clip.top, SRCCOPY);
-  SelectObject(dc, old_bitmap);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
 }
 
 void GridWindow::InvalidateAll(TXBrowse& g) {
@@ -282,11 +325,10 @@ void GridWindow::ScrollData(TXBrowse& g, int rows) {
   RECT area{0, g.header_height_, ClientWidth(g), g.header_height_ + g.RowCount() * g.row_height_};
   // The uncovered rows are left for the caller to invalidate, once the row-change
   // handler has run.
-  HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
-  ScrollWindowEx(g.hwnd_, 0, -rows * g.row_height_, &area, &area, uncovered, nullptr,
+  RegionHandle uncovered(CreateRectRgn(0, 0, 0, 0));
+  ScrollWindowEx(g.hwnd_, 0, -rows * g.row_height_, &area, &area, uncovered.get(), nullptr,
                  SW_INVALIDATE);
-  ValidateRgn(g.hwnd_, uncovered);
-  DeleteObject(uncovered);
+  ValidateRgn(g.hwnd_, uncovered.get());
 }
 
 }  // namespace gui

@@ -130,14 +130,15 @@ std::vector<long> KeyOrder(const std::vector<SaleRow>& rows, std::string (*key)(
   return order;
 }
 
-BrowserTables::BrowserTables(int extra_fields) : dir_("browser") {
+BrowserTables::BrowserTables(int extra_fields, bool dos_customers) : dir_("browser") {
   previous_ = xb::SetErrorHandler([this](xb::Error& e) {
     errors.push_back(e);
     return xb::Value::Logical(false);
   });
   xb::ResetSettings();
   shell::ApplySettingsPrologue();  // exact comparison, shared opening, the date format
-  Write(dir() + "\\PRODUCT.DBF", ProductRows(), extra_fields, 0x01);
+  Write(dir() + "\\PRODUCT.DBF", dos_customers ? MakeRows(30, true) : ProductRows(), extra_fields,
+        0x01);
   Write(dir() + "\\PRODUCT1.DBF", Product1Rows(), 0, 0x01);
   const char* tags1[3] = {"EXCEL1", "EXCEL2", "EXCEL3"};
   const char* tags2[3] = {"ID", "CUSTOMER", "PRODUCT"};

@@ -32,7 +32,8 @@ std::string ProductKey(const SaleRow& r);   // LOWER(PRODUCT)
 class BrowserTables {
  public:
   // extra_fields: further character fields appended to PRODUCT.DBF's six.
-  explicit BrowserTables(int extra_fields = 0);
+  // dos_customers: PRODUCT.DBF's customers hold DOS (code page 437) characters too.
+  explicit BrowserTables(int extra_fields = 0, bool dos_customers = false);
   ~BrowserTables();
   const std::string& dir() const { return dir_.path(); }
   std::vector<xb::Error> errors;

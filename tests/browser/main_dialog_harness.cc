@@ -2,14 +2,15 @@
 
 #include "tables/workarea.h"
 
-MainDialogHarness::MainDialogHarness(int extra_fields)
-    : tables(extra_fields), script_([this] { main_->dialog().End(); }) {
+MainDialogHarness::MainDialogHarness(int extra_fields, bool dos_customers)
+    : tables(extra_fields, dos_customers), script_([this] { main_->dialog().End(); }) {
   shell::SetMain(&state);
   font = gui::TFont::New("Arial", 0, -14, false, false);
   browser::ExportEntries entries;
   auto record = [this](int entry) {
     return [this, entry] {
       exports.push_back({entry, tables::CurrentArea(), tables::CurrentOrder()});
+      if (during_export) during_export();
       tables::Skip(3);  // an export leaves the table elsewhere
     };
   };

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ struct ExportCall {
 
 class MainDialogHarness {
  public:
-  explicit MainDialogHarness(int extra_fields = 0);
+  explicit MainDialogHarness(int extra_fields = 0, bool dos_customers = false);
   ~MainDialogHarness();
 
   int Run();  // starts the script and runs the dialog until it ends
@@ -37,6 +38,7 @@ class MainDialogHarness {
   shell::MainState state;
   BrowserTables tables;
   std::vector<ExportCall> exports;
+  std::function<void()> during_export;  // runs inside each fake export
   gui::TFont* font = nullptr;
 
   // Script steps.

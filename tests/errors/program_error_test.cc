@@ -44,7 +44,8 @@ DWORD RunWithoutTable(int button, Seen& seen, TempDir& program_dir, TempDir& wor
     bool answered = false;
     for (int i = 0; i < 600 && !stop; ++i, Sleep(100)) {
       HWND dialog = FindWindowA(nullptr, "Error-Message");
-      if (dialog && !answered && GetDlgItem(dialog, errors::kIdQuit)) {
+      // Visible: set up, its controls in place.
+      if (dialog && !answered && IsWindowVisible(dialog) && GetDlgItem(dialog, errors::kIdQuit)) {
         seen.dialog = true;
         seen.retry_left = LeftInUnits(dialog, errors::kIdRetry);
         seen.quit_left = LeftInUnits(dialog, errors::kIdQuit);

@@ -248,4 +248,79 @@ TEST(GridPaint, ScrolledRowsMatchAFullRepaint) {
   }
 }
 
+// Every pixel of the client area is painted, also when the program has moved the source
+// so that fewer records lie before the current one than rows above it (an export walking
+// the table): those rows show the background, never the black of an unpainted bitmap.
+TEST(GridPaint, RowsAboveTheFirstRecordShowTheBackground) {
+  const struct {
+    const char* name;
+    long key_at_start;
+    int row;
+    long moved_to;
+    int empty_rows;  // rows above the first record
+  } cases[] = {
+      {"one record before the current row 4", 10, 4, 2, 2},
+      {"no record before the current row 5", 10, 5, 1, 4},
+      {"enough records before it", 10, 3, 8, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridHarness h;
+    h.Start(c.key_at_start, c.row);
+    h.source().GoToKeyNo(c.moved_to);  // the program moves the source; no Refresh
+    InvalidateRect(h.hwnd(), nullptr, FALSE);
+    UpdateWindow(h.hwnd());
+    RECT client{};
+    GetClientRect(h.hwnd(), &client);
+    for (int row = 1; row <= h.grid().RowCount(); ++row) {
+      SCOPED_TRACE(row);
+      const RECT cells = h.grid().CellRect(row, 1);
+      // The row inside its lines, from the first column to the right edge.
+      const RECT inside{cells.left, cells.top, client.right, cells.bottom - 1};
+      const int all = (inside.right - inside.left) * (inside.bottom - inside.top);
+      const int black = CountPixels(h.hwnd(), inside, kBlack);
+      EXPECT_LT(black * 4, all) << "a row painted black";
+      if (row <= c.empty_rows) {
+        // Background and the column lines, which run down to the bottom edge.
+        const int background = CountPixels(h.hwnd(), inside, GetSysColor(COLOR_WINDOW));
+        EXPECT_EQ(background + black, all) << "an empty row shows the background";
+        EXPECT_EQ(black, 4 * (inside.bottom - inside.top)) << "four column lines";
+      }
+    }
+  }
+}
+
+// A one-line cell shows a line break or another control character as one blank.
+TEST(GridPaint, LineBreaksInAOneLineCellShowAsABlank) {
+  const struct {
+    const char* stored;
+    const char* shown_as;
+  } cases[] = {
+      {"AB\r\nCD", "AB CD"}, {"AB\nCD", "AB CD"},        {"AB\rCD", "AB CD"},
+      {"AB\tCD", "AB CD"},   {"\r\nABCD\r\n", " ABCD "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown_as);
+    GridHarness h;
+    std::string text;
+    h.grid().aCols[1]->bStrData = [&text] { return text; };
+    h.Start(1, 1);
+    const RECT cell = h.grid().CellRect(2, 2);
+    auto cell_pixels = [&] {
+      InvalidateRect(h.hwnd(), nullptr, FALSE);
+      UpdateWindow(h.hwnd());
+      std::vector<COLORREF> pixels;
+      HDC dc = GetDC(h.hwnd());
+      for (int y = cell.top; y < cell.bottom; ++y)
+        for (int x = cell.left; x < cell.right; ++x) pixels.push_back(GetPixel(dc, x, y));
+      ReleaseDC(h.hwnd(), dc);
+      return pixels;
+    };
+    text = c.shown_as;
+    const std::vector<COLORREF> expected = cell_pixels();
+    text = c.stored;
+    EXPECT_TRUE(cell_pixels() == expected);
+  }
+}
+
 }  // namespace
