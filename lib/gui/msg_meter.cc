@@ -38,7 +38,14 @@ class BarWindow : public Window {
   }
 
  protected:
-  LRESULT HandleMessage(UINT msg, WPARAM, LPARAM, bool& handled) override {
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM, bool& handled) override {
+    // The bar answers a progress bar's queries, so that accessibility tools and the
+    // session driver of another process can see how far the run is.
+    if (msg == PBM_GETPOS || msg == PBM_GETRANGE) {
+      handled = true;
+      if (msg == PBM_GETPOS) return meter_->position();
+      return wp ? 0 : meter_->total();
+    }
     handled = msg == WM_PAINT || msg == WM_ERASEBKGND;
     if (msg == WM_ERASEBKGND) return 1;
     if (msg == WM_PAINT) {
@@ -49,25 +56,11 @@ class BarWindow : public Window {
     }
     return 0;
   }
-<<<<<<< HEAD
-  if (msg == WM_ERASEBKGND) return 1;
-  // The bar answers a progress bar's queries, so that accessibility tools and the
-  // session driver of another process can see how far the run is.
-  if (msg == PBM_GETPOS || msg == PBM_GETRANGE) {
-    const auto* meter = reinterpret_cast<const TMeter*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (!meter) return 0;
-    if (msg == PBM_GETPOS) return meter->position();
-    return wp ? 0 : meter->total();
-  }
-  return DefWindowProcA(hwnd, msg, wp, lp);
-}
-=======
   const char* Kind() const override { return "TMeter"; }
 
  private:
   const TMeter* meter_ = nullptr;
 };
->>>>>>> wip-gui
 
 void RegisterBarClass() {
   WNDCLASSA wc = {};

@@ -146,12 +146,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The progress-dialog commands may be started before the dialog opens: they wait for it.
+  // The others wait a little for their window too, as a busy machine may show it late.
+  DWORD wait = 10000;
   if (command == "freeze-running" || command == "press-running") {
-    const DWORD wait = argc > 5 ? std::atoi(argv[5]) : 60000;
+    wait = argc > 5 ? std::atoi(argv[5]) : 60000;
     std::printf("waiting\n");  // a script that starts this first can wait for this line
     std::fflush(stdout);
-    if (!WaitFor([](const char* t) { return Visible(t) != nullptr; }, title, wait)) return 1;
   }
+  if (command != "resume" && command != "press-frozen" &&
+      !WaitFor([](const char* t) { return Visible(t) != nullptr; }, title, wait))
+    return 1;
   HWND window = Visible(title);
   if (!window) return 1;
   if (command == "texts") {
