@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "errors/dialog_layout.h"
+#include "errors/win/notepad.h"
 #include "gui/memory_dialog.h"
 #include "gui/module.h"
 
@@ -85,11 +86,10 @@ gui::MemoryControl ToControl(const LayoutControl& c, bool log_written, int* noti
 }
 
 void StartNotepad(const std::string& path) {
-  const std::string command = "Notepad.exe " + path;
   if (notepad_hook()) {
-    notepad_hook()(command);
-  } else {
-    WinExec(command.c_str(), SW_SHOWNORMAL);  // its result is of no concern here
+    notepad_hook()(NotepadCommandLine(SystemNotepadPath(), path));
+  } else if (HANDLE process = StartSystemNotepad(path)) {
+    CloseHandle(process);  // whether it starts is of no concern here
   }
 }
 

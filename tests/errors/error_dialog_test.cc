@@ -193,7 +193,7 @@ TEST(ErrorDialog, EnterWithoutDefaultButtonMovesTheFocus) {
   EXPECT_EQ(focus[1], errors::kIdQuit);
 }
 
-TEST(ErrorDialog, OpenFileStartsNotepadWithTheFullPathEachClick) {
+TEST(ErrorDialog, OpenFileStartsTheSystemNotepadByFullPathWithTheLogQuotedEachClick) {
   std::vector<std::string> commands;
   auto old = errors::SetNotepadHook([&](const std::string& c) { commands.push_back(c); });
   const auto answer = RunDialog(Request(true, true), [&](HWND d, int round) {
@@ -205,7 +205,11 @@ TEST(ErrorDialog, OpenFileStartsNotepadWithTheFullPathEachClick) {
   });
   errors::SetNotepadHook(old);
   EXPECT_EQ(answer, std::optional<bool>(true));
-  EXPECT_EQ(commands, (std::vector<std::string>(2, "Notepad.exe C:\\prog dir\\ERROR_4.log")));
+  char system_dir[MAX_PATH] = {};
+  GetSystemDirectoryA(system_dir, MAX_PATH);
+  const std::string expected =
+      "\"" + std::string(system_dir) + "\\notepad.exe\" \"C:\\prog dir\\ERROR_4.log\"";
+  EXPECT_EQ(commands, (std::vector<std::string>(2, expected)));
 }
 
 TEST(ErrorDialog, AnUnwrittenLogStartsNoNotepad) {
