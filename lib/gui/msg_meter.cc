@@ -21,11 +21,19 @@ LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     RECT rect;
     GetClientRect(hwnd, &rect);
     const auto* meter = reinterpret_cast<const TMeter*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (meter) TMeter::Paint(dc, rect, meter->position(), meter->total());
+    // The per-cent figure in the font of the dialog's controls, which fits the bar.
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
+    if (meter) TMeter::Paint(dc, rect, meter->position(), meter->total(), font);
     EndPaint(hwnd, &ps);
     return 0;
   }
   if (msg == WM_ERASEBKGND) return 1;
+  if (msg == WM_SETFONT) {
+    SetPropA(hwnd, "XbMeterFont", reinterpret_cast<HANDLE>(wp));
+    return 0;
+  }
+  if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(GetPropA(hwnd, "XbMeterFont"));
+  if (msg == WM_NCDESTROY) RemovePropA(hwnd, "XbMeterFont");
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
@@ -37,6 +45,32 @@ void RegisterBarClass() {
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.lpszClassName = kMeterBarClass;
   if (RegisterClassA(&wc)) NoteRegisteredClass(kMeterBarClass);
+}
+
+// "Ms Sans Serif" with a character height of 8 pixels at 96 DPI, scaled to the window's
+// DPI. The face's bitmap sizes start above that, so its scalable outline is asked for;
+// where the system has none that small, the face's outline successor is taken.
+HFONT MeterFont(HWND window) {
+  HDC dc = GetDC(window);
+  const int height = -MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 96);
+  HFONT font = nullptr;
+  for (const char* face : {"Ms Sans Serif", "Microsoft Sans Serif"}) {
+    LOGFONTA lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+    lstrcpynA(lf.lfFaceName, face, LF_FACESIZE);
+    if (font) DeleteObject(font);
+    font = CreateFontIndirectA(&lf);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    if (tm.tmHeight - tm.tmInternalLeading <= -height) break;
+  }
+  ReleaseDC(window, dc);
+  return font;
 }
 
 long Clamp(long position, long total) {
@@ -77,7 +111,7 @@ void TMeter::Set(long position) {
   ProcessPendingMessages();
 }
 
-void TMeter::Paint(HDC dc, const RECT& rect, long position, long total) {
+void TMeter::Paint(HDC dc, const RECT& rect, long position, long total, HFONT font) {
   const long shown = total > 0 ? Clamp(position, total) : 0;
   const int width = rect.right - rect.left;
   const int filled =
@@ -88,7 +122,7 @@ void TMeter::Paint(HDC dc, const RECT& rect, long position, long total) {
   RECT rest = rect;
   rest.left = done.right;
   const std::string text = std::to_string(percent) + "%";
-  HFONT font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  if (!font) font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   HGDIOBJ old_font = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   // The same text twice, each clipped to its part: white on blue, blue on white.
@@ -148,7 +182,9 @@ class MeterDialog {
                  .unit_pixels = 1,
                  .center = true,
                  .font_name = "Ms Sans Serif",
-                 .font_points = 8}) {
+                 // A character height of 8 pixels at 96 DPI is 6 points; the controls
+                 // get the face's outline at that size (MeterFont).
+                 .font_points = 6}) {
     RegisterBarClass();
     dialog_.Add({.class_name = "STATIC",
                  .text = message,
@@ -174,6 +210,12 @@ class MeterDialog {
                  .width = 32,
                  .height = 11});
     dialog_.on_init = [this](HWND hwnd) {
+      // The texts in "Ms Sans Serif" of character height 8 pixels (at 96 DPI), the size
+      // the 10-pixel text line and the 11-pixel button are made for.
+      font_ = MeterFont(hwnd);
+      SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+      for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
       meter_.hwnd_ = GetDlgItem(hwnd, kMeterBarId);
       text_.hwnd_ = GetDlgItem(hwnd, kMeterTextId);
       SetWindowLongPtrA(meter_.hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&meter_));
@@ -205,6 +247,8 @@ class MeterDialog {
     dialog_.Run(GetActiveWindow());
     meter_.hwnd_ = nullptr;
     text_.hwnd_ = nullptr;
+    if (font_) DeleteObject(font_);
+    font_ = nullptr;
     return cancelled_;
   }
 
@@ -225,6 +269,7 @@ class MeterDialog {
   bool cancelled_ = false;
   bool started_ = false;
   bool running_ = false;
+  HFONT font_ = nullptr;
 };
 
 bool MsgMeter(const MeterAction& action, const std::string& message, const std::string& title) {

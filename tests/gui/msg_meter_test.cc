@@ -185,17 +185,17 @@ TEST(MsgMeter, TitleMessageFontAndControls) {
     title = WindowText(d);
     GetClientRect(d, &client);
     GetWindowRect(d, &window);
-    HFONT f = reinterpret_cast<HFONT>(SendMessageA(d, WM_GETFONT, 0, 0));
+    // The texts' font, which every control shares.
+    HFONT f =
+        reinterpret_cast<HFONT>(SendMessageA(GetDlgItem(d, gui::kMeterTextId), WM_GETFONT, 0, 0));
     font_read = f && GetObjectA(f, sizeof font, &font) == sizeof font;
     for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
       const LONG style = static_cast<LONG>(GetWindowLongPtrA(c, GWL_STYLE));
       const int id = GetDlgCtrlID(c);
       found.push_back({id, ClassOf(c), WindowText(c), ClientRectOf(c), (style & WS_TABSTOP) != 0});
       if (id == gui::kMeterCancelId) button_type = style & BS_TYPEMASK;
-      if (id != gui::kMeterBarId) {
-        const LRESULT control_font = SendMessageA(c, WM_GETFONT, 0, 0);
-        controls_share_font &= control_font == reinterpret_cast<LRESULT>(f);
-      }
+      const LRESULT control_font = SendMessageA(c, WM_GETFONT, 0, 0);
+      controls_share_font &= control_font == reinterpret_cast<LRESULT>(f);
     }
     text_line = text.GetText();
     text.SetText("PRODUCT");
@@ -210,12 +210,15 @@ TEST(MsgMeter, TitleMessageFontAndControls) {
   EXPECT_NEAR((window.left + window.right) / 2, (area.left + area.right) / 2, 1);
   EXPECT_NEAR((window.top + window.bottom) / 2, (area.top + area.bottom) / 2, 1);
 
-  ASSERT_TRUE(font_read) << "the dialog has a font of its own";
-  EXPECT_EQ(std::string(font.lfFaceName), "Ms Sans Serif");
+  ASSERT_TRUE(font_read) << "the texts have a font of their own";
+  // The face's bitmap sizes start at 13 pixels; where it has no outline that small,
+  // its outline successor stands in.
+  const std::string face = font.lfFaceName;
+  EXPECT_TRUE(face == "Ms Sans Serif" || face == "Microsoft Sans Serif") << face;
   HDC screen = GetDC(nullptr);
-  const int expected_height = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
+  const int expected_height = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 96);
   ReleaseDC(nullptr, screen);
-  EXPECT_EQ(font.lfHeight, expected_height) << "8 points";
+  EXPECT_EQ(font.lfHeight, expected_height) << "a character height of 8 pixels at 96 DPI";
   EXPECT_TRUE(controls_share_font);
 
   ASSERT_EQ(found.size(), std::size(expected)) << "top to bottom, in tab order";
@@ -235,6 +238,44 @@ TEST(MsgMeter, TitleMessageFontAndControls) {
   EXPECT_EQ(button_type, BS_PUSHBUTTON) << "a plain push button, not the default one";
   EXPECT_EQ(text_line, kMessage);
   EXPECT_EQ(after_set_text, "PRODUCT");
+}
+
+// The texts fit their controls: the message line's first line and "&Cancel", measured in
+// the font each control draws with, are no taller and no wider than the control.
+TEST(MsgMeter, TheTextsFitTheirControls) {
+  struct Measured {
+    int id;
+    std::string text;
+    SIZE extent{};
+    int cell_height = 0;
+    RECT rect{};
+  };
+  std::vector<Measured> measured = {{gui::kMeterTextId, "C:\\samples\\PRODUCT"},
+                                    {gui::kMeterCancelId, "Cancel"}};
+  const MeterRun run =
+      RunMeter([&](gui::TMeter&, gui::TMeterText&, gui::MemoryDialog& dialog, bool&) {
+        for (Measured& m : measured) {
+          HWND control = GetDlgItem(dialog.hWnd(), m.id);
+          HDC dc = GetDC(control);
+          HGDIOBJ old =
+              SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+          GetTextExtentPoint32A(dc, m.text.c_str(), static_cast<int>(m.text.size()), &m.extent);
+          TEXTMETRICA metrics{};
+          GetTextMetricsA(dc, &metrics);
+          m.cell_height = metrics.tmHeight;
+          SelectObject(dc, old);
+          ReleaseDC(control, dc);
+          GetClientRect(control, &m.rect);
+        }
+      });
+  EXPECT_FALSE(run.gave_up);
+  for (const Measured& m : measured) {
+    SCOPED_TRACE(m.text);
+    EXPECT_GT(m.extent.cx, 0);
+    EXPECT_LE(m.cell_height, m.rect.bottom - m.rect.top);
+    EXPECT_LE(m.extent.cy, m.rect.bottom - m.rect.top);
+    EXPECT_LE(m.extent.cx, m.rect.right - m.rect.left);
+  }
 }
 
 // One step of the repaint rule: the position given and whether the bar must repaint
