@@ -17,9 +17,14 @@ void RunEntry(const char* name, Worker worker, ExportHost& host) {
   XB_PROC(name);
   shell::MainState& main = *shell::Main();
   ExportState state;
-  xb_frame_.Local(xb::View("NTOTAL", &state.NTOTAL))
-      .Local(xb::View("NPOS", &state.NPOS))
-      .Local(xb::View("CFOUND", &state.CFOUND));
+  // The entry creates NTOTAL and OCLP; NPOS and CFOUND are its worker's.
+  bool clipboard_open = false;
+  xb_frame_.Local(xb::View("NTOTAL", &state.NTOTAL)).Local({"OCLP", [&clipboard_open] {
+                                                              return clipboard_open
+                                                                         ? xb::NamedObject(
+                                                                               "TCLIPBOARD")
+                                                                         : xb::Value();
+                                                            }});
   XB_LINE();
   main.LGESENDE = false;
   tables::SelectArea(1);
@@ -28,6 +33,7 @@ void RunEntry(const char* name, Worker worker, ExportHost& host) {
   XB_LINE();
   main.CDATNAME1 = main.C_PFAD + "\\" + tables::Alias(1);
   host.OpenClipboard();
+  clipboard_open = true;
   ExportRun run{main, state, host};
   const std::string title =
       "Total : " + std::to_string(state.NTOTAL) + " EXCEL-Products will be created ...";
@@ -38,6 +44,7 @@ void RunEntry(const char* name, Worker worker, ExportHost& host) {
   XB_LINE();
   if (main.LGESENDE) host.Alert("EXEL-Converting closed !", "ATTENTION");
   host.CloseClipboard();
+  clipboard_open = false;
 }
 
 }  // namespace

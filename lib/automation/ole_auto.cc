@@ -7,6 +7,7 @@
 #include "automation/server.h"
 #include "automation/status_names.h"
 #include "runtime/error.h"
+#include "runtime/class_registry.h"
 
 namespace automation {
 
@@ -176,7 +177,9 @@ void ArgList::Add(xb::Value v) {
 }
 
 OleAuto::OleAuto(std::shared_ptr<wb::Dispatchable> server, std::string name)
-    : server_(std::move(server)), name_(std::make_shared<const std::string>(std::move(name))) {}
+    : server_(std::move(server)), name_(std::make_shared<const std::string>(std::move(name))) {
+  XB_CLASS_CREATED("TOLEAUTO");
+}
 
 const std::string& OleAuto::name() const {
   static const std::string* const none = new std::string();

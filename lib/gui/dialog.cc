@@ -7,6 +7,7 @@
 #include "gui/framework_error.h"
 #include "gui/module.h"
 #include "gui/xbrowse.h"
+#include "runtime/class_registry.h"
 
 namespace gui {
 
@@ -34,6 +35,7 @@ std::unique_ptr<TDialog> TDialog::New(const std::string& title, const std::strin
 
 TDialog::TDialog(std::string title, std::string resource, HWND owner)
     : title_(std::move(title)), resource_(std::move(resource)), owner_(owner) {
+  XB_CLASS_CREATED("TDIALOG");
   RegisterGridClass();  // templates may hold "TXBrowse" controls
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gui/module.h"
+#include "runtime/class_registry.h"
 
 namespace gui {
 
@@ -186,6 +187,10 @@ class MeterDialog {
                  // get the face's outline at that size (MeterFont).
                  .font_points = 6}) {
     RegisterBarClass();
+    XB_CLASS_CREATED("TDIALOG");
+    XB_CLASS_CREATED("TSAY");
+    XB_CLASS_CREATED("TMETER");
+    XB_CLASS_CREATED("TBUTTON");
     dialog_.Add({.class_name = "STATIC",
                  .text = message,
                  .id = kMeterTextId,

@@ -4,7 +4,9 @@
 // (selector arrow and highlighted cell), then the column and row lines.
 #include <algorithm>
 
+#include "gui/module.h"
 #include "gui/xbrowse_impl.h"
+#include "runtime/call_chain.h"
 
 namespace gui {
 
@@ -107,6 +109,9 @@ void Line(HDC dc, int x0, int y0, int x1, int y1) {
 }  // namespace
 
 void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
+  // The grid's paint method is a level of the call chain: an error raised by a cell
+  // closure is reported with it.
+  XB_LIBRARY_FUNCTION("TXBROWSE:PAINT", kModuleName);
   const int width = ClientWidth(g);
   const int height = ClientHeight(g);
   if (clip.right <= clip.left || clip.bottom <= clip.top) return;

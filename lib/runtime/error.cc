@@ -6,6 +6,7 @@
 #include "runtime/call_chain.h"
 #include "runtime/number_text.h"
 #include "runtime/quit.h"
+#include "runtime/class_registry.h"
 
 namespace xb {
 
@@ -89,6 +90,7 @@ Value CallErrorHandler(Error& e) {
 }
 
 Answer Raise(Error& e) {
+  XB_CLASS_CREATED("ERROR");
   Value answer = CallErrorHandler(e);
   if (e.can_substitute) return {Resolution::kSubstitute, answer};
   if (answer.IsLogical() && answer.logical() && e.can_retry) {
