@@ -38,9 +38,12 @@ void RunEntry(const char* name, Worker worker, ExportHost& host) {
   const std::string title =
       "Total : " + std::to_string(state.NTOTAL) + " EXCEL-Products will be created ...";
   XB_LINE();
-  host.RunMeter([&](Meter& meter, TextLine& text,
-                    bool& cancel) { worker(meter, state.NTOTAL, text, cancel, run); },
-                main.CDATNAME1 + "\r\n ", title);
+  host.RunMeter(
+      [&](Meter& meter, TextLine& text, bool& cancel) {
+        XB_PROC(std::string("(b)") + name);  // the entry's closure is a level of its own
+        worker(meter, state.NTOTAL, text, cancel, run);
+      },
+      main.CDATNAME1 + "\r\n ", title);
   XB_LINE();
   if (main.LGESENDE) host.Alert("EXEL-Converting closed !", "ATTENTION");
   host.CloseClipboard();

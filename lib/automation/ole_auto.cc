@@ -6,8 +6,9 @@
 
 #include "automation/server.h"
 #include "automation/status_names.h"
-#include "runtime/error.h"
+#include "runtime/call_chain.h"
 #include "runtime/class_registry.h"
+#include "runtime/error.h"
 
 namespace automation {
 
@@ -92,6 +93,8 @@ xb::Value RaiseFailure(const std::string& object_name, std::string operation,
   e.operation = std::move(operation);
   e.args = xb::Value::FromArray(args);
   e.can_substitute = true;
+  // The failed call is a library function of the automation layer: a level of its own.
+  XB_LIBRARY_FUNCTION("TOLEAUTO:" + e.operation, "OLEAUTO");
   xb::Answer answer = xb::Raise(e);
   return answer.resolution == xb::Resolution::kSubstitute ? answer.value : xb::Value();
 }
