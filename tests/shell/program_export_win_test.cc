@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tables/table_writer.h"
 #include "win_test_paths.h"
 
 namespace {
@@ -236,6 +236,55 @@ TEST(ProgramExport, WorkbookHeldOpenWithoutSharingIsKeptAndNoTemporaryFileIsLeft
   EXPECT_TRUE(Exists(program_dir.path() + "\\ERROR_1.log"));
   EXPECT_FALSE(Exists(work_dir.path() + "\\ERROR_1.log"));
   ExpectExportReport(ReadAll(program_dir.path() + "\\ERROR_1.log"));
+}
+
+// An error raised while the column browser paints: its PRODUCT.DBF lacks INV_DATE,
+// which only the grid's "Date" column reads. The report lists the field read, the cell
+// closure, the grid's paint method and MAIN.
+TEST(ProgramReport, AnErrorWhileTheGridPaintsListsThePaintAndTheClosure) {
+  TempDir program_dir("paint_prog");
+  TempDir work_dir("paint_work");
+  const std::string exe = program_dir.path() + "\\xlsamples.exe";
+  ASSERT_TRUE(CopyFileA(UnixToWindowsPath(XLSAMPLES_EXE).c_str(), exe.c_str(), FALSE));
+  CopyTablesInto(work_dir.path());
+  tables::TableSpec spec;
+  spec.fields = {{"ID_NR", 'N', 5, 0},
+                 {"CUSTOMER", 'C', 30, 0},
+                 {"PRODUCT", 'C', 15, 0},
+                 {"INVOICE", 'C', 10, 0},
+                 {"VALUE", 'N', 10, 2}};
+  tables::TableWriter writer(spec);
+  ASSERT_TRUE(
+      writer.Append({xb::Value::Number(1, 0), xb::Value::Text("Kay"), xb::Value::Text("Program 01"),
+                     xb::Value::Text("R-1"), xb::Value::Number(12.5, 2)}));
+  ASSERT_EQ(writer.Write(work_dir.path() + "\\PRODUCT.DBF"), "");
+
+  const std::string log_path = program_dir.path() + "\\ERROR_1.log";
+  {
+    RunningProgram program(exe, work_dir.path());
+    ASSERT_TRUE(program.started());
+    // The report is stored before the dialog shows; the program ends with the test.
+    ASSERT_TRUE(WaitUntil([] { return VisibleWindow(kErrorTitle) != nullptr; }, 60000))
+        << "no error dialog";
+  }
+  const std::vector<std::string> lines = LogLines(ReadAll(log_path));
+  const std::vector<std::string> stack = Section(lines, "Stack Calls");
+  ASSERT_GE(stack.size(), 5u) << "too few stack lines";
+  EXPECT_EQ(stack[1], "   Called from : DBFCDX => FIELDGET(0)");
+  EXPECT_EQ(stack[2].rfind("   Called from : column_browser.cc => (b)MAIN(", 0), 0u) << stack[2];
+  EXPECT_EQ(stack[3], "   Called from : MORVEX2 => TXBROWSE:PAINT(0)");
+  EXPECT_EQ(stack.back().rfind("   Called from : main.cc => MAIN(", 0), 0u) << stack.back();
+  for (const char* level : {"FIELDGET(", "(b)MAIN(", "TXBROWSE:PAINT("}) {
+    int seen = 0;
+    for (const std::string& l : stack) seen += l.find(level) != std::string::npos;
+    EXPECT_EQ(seen, 1) << level;
+  }
+  const std::vector<std::string> classes = Section(lines, "Classes in use :");
+  for (const char* name : {"TFONT", "TDIALOG", "TBUTTON", "TXBROWSE", "TXBRWCOLUMN", "ERROR"}) {
+    int seen = 0;
+    for (const std::string& l : classes) seen += l.size() > 7 && l.substr(7) == name;
+    EXPECT_EQ(seen, 1) << name;
+  }
 }
 
 }  // namespace
