@@ -67,7 +67,7 @@ TEST(DialogLayout, ControlsInTabOrderWithTheirRectangles) {
     ASSERT_EQ(c.size(), 10u);
     EXPECT_EQ(c[0].kind, ControlKind::kDescription);
     EXPECT_EQ(c[0].text, "   Error description : x\r\n");
-    EXPECT_EQ(Of(c[0]), (Rect{3, 22, 23, 148}));
+    EXPECT_EQ(Of(c[0]), (Rect{3, 4, 23, 193}));
     EXPECT_EQ(c[1].text, "&Stack List :");
     EXPECT_EQ(Of(c[1]), (Rect{25, 6, 39, 79}));
     EXPECT_EQ(c[2].kind, ControlKind::kStackList);

@@ -68,7 +68,7 @@ TEST(ErrorDialog, LayoutForEachButtonCount) {
     EXPECT_EQ(s.client.bottom, c.nt ? 410 : 360);
     EXPECT_TRUE(s.centred);
     const int top = c.nt ? 164 : 140;
-    ExpectRect(s, errors::kIdDescription, Px(3, 22, 23, 148));
+    ExpectRect(s, errors::kIdDescription, Px(3, 4, 23, 193));
     ExpectRect(s, errors::kIdStackLabel, Px(25, 6, 39, 79));
     ExpectRect(s, errors::kIdStackList, Px(38, 4, c.nt ? 160 : 142, 193));
     ExpectRect(s, errors::kIdQuit, Px(top, c.quit_left, top + 11, c.quit_left + 50));
