@@ -8,6 +8,7 @@
 //   session_driver answer-box TITLE [ms]       answers a message box with this title (OK)
 //   session_driver texts TITLE                 prints the texts of that window's controls,
 //                                              one a line (a message box's text included)
+//   session_driver close TITLE                 asks that window to close (WM_CLOSE)
 #include <windows.h>
 
 #include <cstdio>
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
   if (command == "texts") {
     EnumChildWindows(window, PrintText, 0);
     std::fflush(stdout);
+    return 0;
+  }
+  if (command == "close") {
+    PostMessageA(window, WM_CLOSE, 0, 0);
     return 0;
   }
   if (command == "press" && argc == 4) {
