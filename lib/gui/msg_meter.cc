@@ -61,6 +61,7 @@ HFONT MeterFont(HWND window) {
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+    lf.lfQuality = NONANTIALIASED_QUALITY;  // one-pixel strokes stay solid at this size
     lstrcpynA(lf.lfFaceName, face, LF_FACESIZE);
     if (font) DeleteObject(font);
     font = CreateFontIndirectA(&lf);
