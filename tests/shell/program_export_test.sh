@@ -166,6 +166,15 @@ expect_workbook() {
   [ "$(fact A1 "$facts")" = "$title" ] || fail "$file: A1 is '$(fact A1 "$facts")', not '$title'"
   [ "$(fact row3 "$facts")" = "$headers" ] ||
     fail "$file: header band '$(fact row3 "$facts")', not '$headers'"
+  # The document properties, read by a second, independent reader.
+  if /usr/bin/python3 -c 'import olefile' 2>/dev/null; then
+    local props
+    props=$(/usr/bin/python3 -c 'import sys, olefile
+m = olefile.OleFileIO(sys.argv[1]).get_metadata()
+print((m.title or b"").decode("cp1252") + "|" + (m.author or b"").decode("cp1252") + "|" + str(m.create_time is not None))' "$file") ||
+      fail "$file: its document properties do not read"
+    [ "$props" = "$title|xlsamples|True" ] || fail "$file: document properties '$props'"
+  fi
 }
 
 workbook_rows() { fact rows "$(sheet_facts "$1")"; }
