@@ -46,8 +46,9 @@ DWORD RunWithoutTable(int button, Seen& seen, TempDir& program_dir, TempDir& wor
   std::thread watcher([&] {
     bool answered = false;
     for (int i = 0; i < 600 && !stop; ++i, Sleep(100)) {
+      // Shown, the dialog has its controls in place.
       HWND dialog = FindWindowA(nullptr, "Error-Message");
-      if (dialog && !answered && GetDlgItem(dialog, errors::kIdQuit)) {
+      if (dialog && IsWindowVisible(dialog) && !answered && GetDlgItem(dialog, errors::kIdQuit)) {
         seen.dialog = true;
         seen.retry_left = LeftInUnits(dialog, errors::kIdRetry);
         seen.quit_left = LeftInUnits(dialog, errors::kIdQuit);
@@ -153,7 +154,7 @@ TEST(ProgramError, OpenFileStartsTheSystemNotepadNotAPlantedOne) {
     for (int i = 0; i < 600 && !stop; ++i, Sleep(100)) {
       if (!dialog) {
         dialog = FindWindowA(nullptr, "Error-Message");
-        if (dialog && GetDlgItem(dialog, errors::kIdOpenFile)) {
+        if (dialog && IsWindowVisible(dialog) && GetDlgItem(dialog, errors::kIdOpenFile)) {
           PostMessageA(GetDlgItem(dialog, errors::kIdOpenFile), BM_CLICK, 0, 0);
         } else {
           dialog = nullptr;
