@@ -174,13 +174,21 @@ void ProcessPendingMessages() {
   }
 }
 
+// The dialog's sizes are pixels at 96 DPI, scaled to the screen's.
+int ScaledPixels(int pixels) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return MulDiv(pixels, dpi > 0 ? dpi : 96, 96);
+}
+
 class MeterDialog {
  public:
   MeterDialog(const MeterAction& action, const std::string& message, const std::string& title)
       : action_(action),
         dialog_({.title = title,
-                 .client_width = 160,
-                 .client_height = 56,
+                 .client_width = ScaledPixels(160),
+                 .client_height = ScaledPixels(56),
                  .unit_pixels = 1,
                  .center = true,
                  .font_name = "Ms Sans Serif",
@@ -196,25 +204,25 @@ class MeterDialog {
                  .text = message,
                  .id = kMeterTextId,
                  .style = SS_LEFT | SS_NOPREFIX,
-                 .left = 15,
-                 .top = 4,
-                 .width = 130,
-                 .height = 10});
+                 .left = ScaledPixels(15),
+                 .top = ScaledPixels(4),
+                 .width = ScaledPixels(130),
+                 .height = ScaledPixels(10)});
     dialog_.Add({.class_name = kMeterBarClass,
                  .text = "",
                  .id = kMeterBarId,
-                 .left = 5,
-                 .top = 20,
-                 .width = 150,
-                 .height = 10});
+                 .left = ScaledPixels(5),
+                 .top = ScaledPixels(20),
+                 .width = ScaledPixels(150),
+                 .height = ScaledPixels(10)});
     dialog_.Add({.class_name = "BUTTON",
                  .text = "&Cancel",
                  .id = kMeterCancelId,
                  .style = BS_PUSHBUTTON | WS_TABSTOP,
-                 .left = 64,
-                 .top = 38,
-                 .width = 32,
-                 .height = 11});
+                 .left = ScaledPixels(64),
+                 .top = ScaledPixels(38),
+                 .width = ScaledPixels(32),
+                 .height = ScaledPixels(11)});
     dialog_.on_init = [this](HWND hwnd) {
       // The texts in "Ms Sans Serif" of character height 8 pixels (at 96 DPI), the size
       // the 10-pixel text line and the 11-pixel button are made for.

@@ -1,6 +1,7 @@
 // MsgMeter: the progress-meter dialog. A small modal dialog, centred, titled, in
-// "Ms Sans Serif" of character height 8 pixels (at 96 DPI), with a text line (130 x 10
-// pixels), a bar (150 x 10) and a "&Cancel" button (32 x 11), whose texts fit them.
+// "Ms Sans Serif" of character height 8 pixels, with a text line (130 x 10 pixels), a
+// bar (150 x 10) and a "&Cancel" button (32 x 11), whose texts fit them; the sizes are
+// at 96 DPI and scale with the screen's.
 //   - On its first paint it runs the action once with the meter, the text line, the
 //     dialog and the cancel flag by reference; when the action returns it sets the flag
 //     and closes itself.
