@@ -19,12 +19,10 @@ void RunEntry(const char* name, Worker worker, ExportHost& host) {
   ExportState state;
   // The entry creates NTOTAL and OCLP; NPOS and CFOUND are its worker's.
   bool clipboard_open = false;
-  xb_frame_.Local(xb::View("NTOTAL", &state.NTOTAL)).Local({"OCLP", [&clipboard_open] {
-                                                              return clipboard_open
-                                                                         ? xb::NamedObject(
-                                                                               "TCLIPBOARD")
-                                                                         : xb::Value();
-                                                            }});
+  auto clipboard = [&clipboard_open] {
+    return clipboard_open ? xb::NamedObject("TCLIPBOARD") : xb::Value();
+  };
+  xb_frame_.Local(xb::View("NTOTAL", &state.NTOTAL)).Local({"OCLP", clipboard});
   XB_LINE();
   main.LGESENDE = false;
   tables::SelectArea(1);
