@@ -8,6 +8,7 @@
 #include "browser/work_area_source.h"
 #include "gui/dialog.h"
 #include "gui/xbrowse.h"
+#include "runtime/call_chain.h"
 #include "runtime/date_text.h"
 #include "runtime/oem_text.h"
 #include "shell/main_state.h"
@@ -85,7 +86,11 @@ gui::TXBrowse* CreateColumnBrowser(gui::TDialog& dialog, gui::TFont* data_font,
     state.OCOL = column;
     column->cHeader = spec.header;
     column->nHeadStrAlign = gui::kAlignCenter;
-    column->bStrData = spec.cell;
+    // The cell closures are MAIN's: each is a level of the call chain while it reads.
+    column->bStrData = [cell = spec.cell] {
+      XB_PROC("(b)MAIN");
+      return cell();
+    };
     if (spec.data_align >= 0) column->nDataStrAlign = spec.data_align;
     column->oDataFont = data_font;
     if (spec.green) column->bClrStd = gui::Colors(kWhite, kGreen);

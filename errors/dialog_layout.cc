@@ -36,7 +36,10 @@ std::vector<LayoutControl> ErrorDialogLayout(const LayoutInput& in) {
   const int list_bottom = in.nt_family ? 160 : 142;
   const int button_top = in.nt_family ? 164 : 140;
   std::vector<LayoutControl> c;
-  c.push_back({ControlKind::kDescription, in.description_line, 3, 22, 25, 148});
+  // The description ends above the open-file button, which would otherwise cover its
+  // lower lines, and spans the list's width, so that a usual description (a file name
+  // included) shows whole; longer texts wrap and scroll inside it.
+  c.push_back({ControlKind::kDescription, in.description_line, 3, 4, 23, 193});
   c.push_back({ControlKind::kStackLabel, "&Stack List :", 25, 6, 39, 79});
   c.push_back({ControlKind::kStackList, "", 38, 4, list_bottom, 193});
   c.push_back(Button(ControlKind::kQuit, "&Quit", button_top, 75, count != 2));

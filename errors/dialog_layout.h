@@ -1,6 +1,7 @@
 // The error dialog's controls, in tab order, with their rectangles in layout units
 // (two pixels each; top, left, bottom and right all inclusive). Independent of the
-// window system so the layout can be checked everywhere.
+// window system so the layout can be checked everywhere. No control covers the
+// description.
 #pragma once
 
 #include <string>

@@ -67,9 +67,18 @@ void QuitAction(HandlerPlatform& platform) {
   xb::Quit();
 }
 
+// The program line where the error was raised, seen from the fallback (level 0): the
+// first level from 1 on with a line, as library functions the program called show 0.
+int RaiserLine() {
+  for (int level = 1; !xb::CallChain::ProcName(level).empty(); ++level) {
+    if (const int line = xb::CallChain::ProcLine(level)) return line;
+  }
+  return 0;
+}
+
 xb::Value FallbackHandler(xb::Error& e, HandlerPlatform& platform) {
   XB_PROC("(b)ERRORDIALOG");
-  platform.ShowStop("Stop", FallbackText(e, xb::CallChain::ProcLine(1)));
+  platform.ShowStop("Stop", FallbackText(e, RaiserLine()));
   // An unrecoverable error must not end the run as a success.
   xb::SetExitCode(1);
   xb::Quit();

@@ -1,6 +1,7 @@
 // The product matrix: one row per customer number, the products bought in columns 3
 // to 12, and a row of sales counts two rows under the last customer.
 #include "export/sheet_frame.h"
+#include "export/worker_frame.h"
 #include "runtime/call_chain.h"
 #include "runtime/text_compare.h"
 #include "tables/workarea.h"
@@ -33,6 +34,11 @@ constexpr int kFirstProductColumn = 3;
 void DATA1EXC(Meter& meter, long total, TextLine& text, bool& cancel, ExportRun& run) {
   XB_PROC("DATA1EXC");
   ExportState& s = run.state;
+  ShowWorkerVariables(xb_frame_, total, cancel, s);
+  xb_frame_.Local(xb::View("CTEST1", &s.CTEST1)).Local(xb::View("CPRODUCT", &s.CPRODUCT));
+  for (int k = 0; k < 10; ++k)
+    xb_frame_.Local(xb::View("NPROD" + std::to_string(k + 1), &s.NPROD[k]));
+  xb_frame_.Local(xb::View("I", &s.I));
   SheetFrame frame(kMatrix, meter, total, text, cancel, run);
   frame.Prepare();
   XB_LINE();

@@ -1,6 +1,7 @@
 // The invoice overview: per customer a heading row (number and name in red), one row
 // per invoice in blue, the value total in red under the last one, then an empty row.
 #include "export/sheet_frame.h"
+#include "export/worker_frame.h"
 #include "runtime/call_chain.h"
 #include "tables/workarea.h"
 
@@ -28,6 +29,8 @@ const SheetSpec kInvoices = {
 void DATA2EXCEL(Meter& meter, long total, TextLine& text, bool& cancel, ExportRun& run) {
   XB_PROC("DATA2EXCEL");
   ExportState& s = run.state;
+  ShowWorkerVariables(xb_frame_, total, cancel, s);
+  xb_frame_.Local(xb::View("CCUSTOMER", &s.CCUSTOMER)).Local(xb::View("NVALUE", &s.NVALUE));
   SheetFrame frame(kInvoices, meter, total, text, cancel, run);
   frame.Prepare();
   XB_LINE();

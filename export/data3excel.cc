@@ -1,6 +1,7 @@
 // The product overview: per product a heading (its name in red), one row per sale with
 // value and indented customer in blue, the value total in red, then an empty row.
 #include "export/sheet_frame.h"
+#include "export/worker_frame.h"
 #include "runtime/call_chain.h"
 #include "tables/workarea.h"
 
@@ -26,6 +27,8 @@ const SheetSpec kProductsSheet = {
 void DATA3EXCEL(Meter& meter, long total, TextLine& text, bool& cancel, ExportRun& run) {
   XB_PROC("DATA3EXCEL");
   ExportState& s = run.state;
+  ShowWorkerVariables(xb_frame_, total, cancel, s);
+  xb_frame_.Local(xb::View("CPRODUCT", &s.CPRODUCT)).Local(xb::View("NVALUE", &s.NVALUE));
   SheetFrame frame(kProductsSheet, meter, total, text, cancel, run);
   frame.Prepare();
   XB_LINE();

@@ -17,9 +17,12 @@ void RunEntry(const char* name, Worker worker, ExportHost& host) {
   XB_PROC(name);
   shell::MainState& main = *shell::Main();
   ExportState state;
-  xb_frame_.Local(xb::View("NTOTAL", &state.NTOTAL))
-      .Local(xb::View("NPOS", &state.NPOS))
-      .Local(xb::View("CFOUND", &state.CFOUND));
+  // The entry creates NTOTAL and OCLP; NPOS and CFOUND are its worker's.
+  bool clipboard_open = false;
+  auto clipboard = [&clipboard_open] {
+    return clipboard_open ? xb::NamedObject("TCLIPBOARD") : xb::Value();
+  };
+  xb_frame_.Local(xb::View("NTOTAL", &state.NTOTAL)).Local({"OCLP", clipboard});
   XB_LINE();
   main.LGESENDE = false;
   tables::SelectArea(1);
@@ -28,16 +31,21 @@ void RunEntry(const char* name, Worker worker, ExportHost& host) {
   XB_LINE();
   main.CDATNAME1 = main.C_PFAD + "\\" + tables::Alias(1);
   host.OpenClipboard();
+  clipboard_open = true;
   ExportRun run{main, state, host};
   const std::string title =
       "Total : " + std::to_string(state.NTOTAL) + " EXCEL-Products will be created ...";
   XB_LINE();
-  host.RunMeter([&](Meter& meter, TextLine& text,
-                    bool& cancel) { worker(meter, state.NTOTAL, text, cancel, run); },
-                main.CDATNAME1 + "\r\n ", title);
+  host.RunMeter(
+      [&](Meter& meter, TextLine& text, bool& cancel) {
+        XB_PROC(std::string("(b)") + name);  // the entry's closure is a level of its own
+        worker(meter, state.NTOTAL, text, cancel, run);
+      },
+      main.CDATNAME1 + "\r\n ", title);
   XB_LINE();
   if (main.LGESENDE) host.Alert("EXEL-Converting closed !", "ATTENTION");
   host.CloseClipboard();
+  clipboard_open = false;
 }
 
 }  // namespace

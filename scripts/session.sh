@@ -174,8 +174,9 @@ echo "xlsamples with the big table ended with exit code $rc"
 [ "$rc" -eq 0 ] || fail "the big-table run ended with $rc, not 0"
 
 # The error scenario: a program directory of its own, a working directory without
-# PRODUCT.DBF. The error dialog appears; Quit ends the run with exit code 1 and leaves
-# ERROR_1.log in the program directory, which is copied next to the screenshots.
+# PRODUCT.DBF. The error dialog appears; its open-file button shows the log in Notepad;
+# Quit ends the run with exit code 1 and leaves ERROR_1.log in the program directory,
+# which is copied next to the screenshots.
 errprog="$run/error-program"
 errwork="$run/error-work"
 rm -rf "$errprog" "$errwork"
@@ -186,6 +187,12 @@ wine_run "$errprog/xlsamples.exe" </dev/null >"$run/xlsamples-error.out" 2>&1 &
 app=$!
 drive wait-window "Error-Message" 60000 || fail "the error dialog did not appear"
 shot 09-error-dialog
+# The open-file button opens the log in the system's own Notepad.
+drive press "Error-Message" 113 || fail "could not press the open-file button"
+drive wait-window "ERROR_1.log - Notepad" 30000 || fail "Notepad did not open ERROR_1.log"
+shot 10-log-in-notepad
+drive close "ERROR_1.log - Notepad" || fail "could not close Notepad"
+drive wait-gone "ERROR_1.log - Notepad" 30000 || fail "Notepad stayed open"
 drive press "Error-Message" 110 || fail "could not press Quit in the error dialog"
 wait "$app"
 rc=$?

@@ -8,8 +8,8 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine64 wine xvfb xauth imagemagick xdotool
   fonts-wine fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
-  python3 python3-xlrd python3-xlwt python3-dbf python3-dbfread libdbd-xbase-perl
-  wine32:i386
+  python3 python3-xlrd python3-xlwt python3-dbf python3-dbfread python3-olefile
+  libdbd-xbase-perl wine32:i386
 )
 missing=()
 for p in "${packages[@]}"; do

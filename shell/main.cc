@@ -1,10 +1,10 @@
 #include "shell/main.h"
 
-#include <windows.h>
 #include <ole2.h>
+#include <windows.h>
 
-#include "errors/win/errorsys.h"
 #include "browser/main_dialog.h"
+#include "errors/win/errorsys.h"
 #include "export/export_run.h"
 #include "gui/font.h"
 #include "gui/module.h"
@@ -31,17 +31,19 @@ void MAIN() {
       .Local(xb::View("XXX", &state.XXX))
       .Local(xb::View("AKTSATZ", &state.AKTSATZ))
       .Local(xb::View("LGESENDE", &state.LGESENDE))
-      .Local(xb::View("NTEST", &state.NTEST));
+      .Local(xb::View("NTEST", &state.NTEST))
+      .Local(xb::ObjectView("OCOL", &state.OCOL, "TXBRWCOLUMN"))
+      .Local(xb::ObjectView("OBRW1", &state.OBRW1, "TXBROWSE"));
 
   XB_LINE();
   ApplySettingsPrologue();  // steps 1 to 10
   XB_LINE();
   state.C_DIR = gui::GetModuleFileName(gui::GetInstance());  // step 11
-  state.C_PFAD = ProgramDirectory(state.C_DIR);               // step 12
-  SetDefaultTableDriver();                                     // step 13
-  SetMain(&state);                                             // step 14: the variables exist
+  state.C_PFAD = ProgramDirectory(state.C_DIR);              // step 12
+  SetDefaultTableDriver();                                   // step 13
+  SetMain(&state);                                           // step 14: the variables exist
   XB_LINE();
-  bold_font = gui::TFont::New("Arial", 0, -14, false, true);   // step 15
+  bold_font = gui::TFont::New("Arial", 0, -14, false, true);  // step 15
   normal_font = gui::TFont::New("Arial", 0, -14, false, false);
 
   // Steps 16 and 17: the tables and the main dialog.
@@ -50,22 +52,22 @@ void MAIN() {
   XB_LINE();
   // Step 17: the main dialog, until it has ended.
   exporter::ExportHost& export_host = exporter::WindowsExportHost();
-  browser::RunMainDialog(state, normal_font,
-                         {[&] { exporter::EXCEL_1(export_host); },
-                          [&] { exporter::EXCEL_2(export_host); },
-                          [&] { exporter::EXCEL_3(export_host); }});
+  browser::RunMainDialog(
+      state, normal_font,
+      {[&] { exporter::EXCEL_1(export_host); }, [&] { exporter::EXCEL_2(export_host); },
+       [&] { exporter::EXCEL_3(export_host); }});
 
   XB_LINE();
   CloseSampleTables();  // step 18: close all tables
-  bold_font->End();  // step 19
+  bold_font->End();     // step 19
   normal_font->End();
   SetMain(nullptr);
 }
 
 void RunProgram() {
-  xb::ResetSettings();   // 1. every setting at its default
-  gui::InitModule();     // 2. the framework's module values
-  errors::ERRORSYS();    // 3. the error handler
+  xb::ResetSettings();     // 1. every setting at its default
+  gui::InitModule();       // 2. the framework's module values
+  errors::ERRORSYS();      // 3. the error handler
   OleInitialize(nullptr);  // 4. OLE for this thread
   xb::RecordStartTime();   // 5. the start time
   MAIN();                  // 6.

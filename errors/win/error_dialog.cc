@@ -1,8 +1,10 @@
 #include "errors/win/error_dialog.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "errors/dialog_layout.h"
+#include "errors/win/notepad.h"
 #include "gui/memory_dialog.h"
 #include "gui/module.h"
 
@@ -24,6 +26,45 @@ std::string OemToAnsi(const std::string& text) {
   std::string out(text);
   if (!out.empty()) OemToCharBuffA(text.data(), out.data(), static_cast<DWORD>(text.size()));
   return out;
+}
+
+// The description line ends with CR LF, which would only add an empty line in the box.
+std::string WithoutLastLineEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// The scroll bar of the description only when its lines do not fit.
+void FitDescription(HWND box) {
+  HDC dc = GetDC(box);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(box, dc);
+  RECT client;
+  GetClientRect(box, &client);
+  const LRESULT lines = SendMessageA(box, EM_GETLINECOUNT, 0, 0);
+  const bool fits = metrics.tmHeight > 0 && lines * metrics.tmHeight <= client.bottom - client.top;
+  if (fits) ShowScrollBar(box, SB_VERT, FALSE);
+}
+
+// Every stack line can be read whole: the list scrolls sideways as far as the widest.
+void FitStackList(HWND list) {
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+  LONG widest = 0;
+  const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::string item(static_cast<size_t>(SendMessageA(list, LB_GETTEXTLEN, i, 0)) + 1, '\0');
+    const LRESULT n = SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+    if (n <= 0) continue;
+    const DWORD extent = GetTabbedTextExtentA(dc, item.c_str(), static_cast<int>(n), 0, nullptr);
+    widest = std::max<LONG>(widest, LOWORD(extent));
+  }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  SendMessageA(list, LB_SETHORIZONTALEXTENT, widest + 4, 0);  // a little room after the text
 }
 
 int IdOf(ControlKind kind, int* notice) {
@@ -58,8 +99,11 @@ gui::MemoryControl ToControl(const LayoutControl& c, bool log_written, int* noti
   m.height = c.bottom - c.top + 1;
   switch (c.kind) {
     case ControlKind::kDescription:
-      m.class_name = "STATIC";
-      m.style = SS_CENTER | SS_NOPREFIX;
+      // A read-only text box: it looks like a static text on the dialog's face, shows an
+      // ampersand as itself, wraps a long description and scrolls it.
+      m.class_name = "EDIT";
+      m.style = ES_CENTER | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL;
+      m.text = WithoutLastLineEnd(c.text);
       break;
     case ControlKind::kStackLabel:
     case ControlKind::kNotice:
@@ -69,8 +113,8 @@ gui::MemoryControl ToControl(const LayoutControl& c, bool log_written, int* noti
     case ControlKind::kStackList:
       m.class_name = "LISTBOX";
       // The rectangle as laid out, not shrunk to whole lines.
-      m.style =
-          WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_USETABSTOPS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+      m.style = WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_USETABSTOPS | LBS_NOTIFY |
+                LBS_NOINTEGRALHEIGHT;
       break;
     case ControlKind::kOpenFile:
       m.class_name = "BUTTON";
@@ -85,11 +129,10 @@ gui::MemoryControl ToControl(const LayoutControl& c, bool log_written, int* noti
 }
 
 void StartNotepad(const std::string& path) {
-  const std::string command = "Notepad.exe " + path;
   if (notepad_hook()) {
-    notepad_hook()(command);
-  } else {
-    WinExec(command.c_str(), SW_SHOWNORMAL);  // its result is of no concern here
+    notepad_hook()(NotepadCommandLine(SystemNotepadPath(), path));
+  } else if (HANDLE process = StartSystemNotepad(path)) {
+    CloseHandle(process);  // whether it starts is of no concern here
   }
 }
 
@@ -136,6 +179,8 @@ std::optional<bool> ShowErrorDialog(const DialogRequest& request) {
       SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     }
     SendMessageA(list, LB_SETCURSEL, 0, 0);
+    FitStackList(list);
+    FitDescription(GetDlgItem(hwnd, kIdDescription));
     if (default_id) SendMessageA(hwnd, DM_SETDEFID, default_id, 0);
     if (dialog_hook()) dialog_hook()(hwnd);
     return true;

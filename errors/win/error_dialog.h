@@ -27,7 +27,8 @@ enum ErrorDialogId : int {
 
 std::optional<bool> ShowErrorDialog(const DialogRequest& request);
 
-// Tests: called once the dialog is set up, and in place of starting Notepad.
+// Tests: called once the dialog is set up, and in place of starting Notepad (with the
+// command line that would have started it).
 using ErrorDialogHook = std::function<void(HWND dialog)>;
 ErrorDialogHook SetErrorDialogHook(ErrorDialogHook hook);
 using CommandLineHook = std::function<void(const std::string& command_line)>;

@@ -22,9 +22,29 @@ int WindowsSystem::ProgramBits() {
   return static_cast<int>(sizeof(void*) * 8);
 }
 
+namespace {
+
+// A full path as the wide file functions take it past 260 characters: "\\?\C:\..." or
+// "\\?\UNC\server\...". A relative path is left as it is.
+std::wstring ExtendedLengthPath(const std::string& ansi) {
+  const int n =
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
+  if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  if (wide.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + wide.substr(2);
+  if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
+  return wide;
+}
+
+}  // namespace
+
 long long WindowsSystem::FileSize(const std::string& path) {
-  WIN32_FIND_DATAA data;
-  HANDLE found = FindFirstFileA(path.c_str(), &data);
+  // The wide function with an extended-length path: the program's path may be longer
+  // than the 260 characters the ANSI functions take.
+  WIN32_FIND_DATAW data;
+  HANDLE found = FindFirstFileW(ExtendedLengthPath(path).c_str(), &data);
   if (found == INVALID_HANDLE_VALUE) return 0;
   FindClose(found);
   return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;

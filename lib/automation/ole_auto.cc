@@ -6,6 +6,8 @@
 
 #include "automation/server.h"
 #include "automation/status_names.h"
+#include "runtime/call_chain.h"
+#include "runtime/class_registry.h"
 #include "runtime/error.h"
 
 namespace automation {
@@ -91,6 +93,8 @@ xb::Value RaiseFailure(const std::string& object_name, std::string operation,
   e.operation = std::move(operation);
   e.args = xb::Value::FromArray(args);
   e.can_substitute = true;
+  // The failed call is a library function of the automation layer: a level of its own.
+  XB_LIBRARY_FUNCTION("TOLEAUTO:" + e.operation, "OLEAUTO");
   xb::Answer answer = xb::Raise(e);
   return answer.resolution == xb::Resolution::kSubstitute ? answer.value : xb::Value();
 }
@@ -176,7 +180,9 @@ void ArgList::Add(xb::Value v) {
 }
 
 OleAuto::OleAuto(std::shared_ptr<wb::Dispatchable> server, std::string name)
-    : server_(std::move(server)), name_(std::make_shared<const std::string>(std::move(name))) {}
+    : server_(std::move(server)), name_(std::make_shared<const std::string>(std::move(name))) {
+  XB_CLASS_CREATED("TOLEAUTO");
+}
 
 const std::string& OleAuto::name() const {
   static const std::string* const none = new std::string();

@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "gui/dialog.h"
+#include "runtime/class_registry.h"
 
 namespace gui {
 
 TButton* TButton::ReDefine(int id, Action action, TDialog* dialog, int help_id, std::string message,
                            bool update, Condition when, Condition valid, std::string caption,
                            bool cancel) {
+  XB_CLASS_CREATED("TBUTTON");
   auto button = std::make_unique<TButton>(id, dialog);
   button->bAction = std::move(action);
   button->nHelpId = help_id;

@@ -2,9 +2,13 @@
 
 #include <cstring>
 
+#include "runtime/class_registry.h"
+
 namespace gui {
 
-TClipboard::TClipboard(UINT format, HWND owner) : format_(format), owner_(owner) {}
+TClipboard::TClipboard(UINT format, HWND owner) : format_(format), owner_(owner) {
+  XB_CLASS_CREATED("TCLIPBOARD");
+}
 
 TClipboard::~TClipboard() {
   Close();

@@ -9,6 +9,7 @@
 #include "gui/modal.h"
 #include "gui/module.h"
 #include "gui/xbrowse.h"
+#include "runtime/class_registry.h"
 
 namespace gui {
 
@@ -36,6 +37,7 @@ std::unique_ptr<TDialog> TDialog::New(const std::string& title, const std::strin
 
 TDialog::TDialog(std::string title, std::string resource, HWND owner)
     : title_(std::move(title)), resource_(std::move(resource)), owner_(owner) {
+  XB_CLASS_CREATED("TDIALOG");
   RegisterGridClass();  // templates may hold "TXBrowse" controls
 }
 

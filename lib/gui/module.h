@@ -11,6 +11,9 @@
 
 namespace gui {
 
+// The framework's module name: the call chain lists its functions under it, with line 0.
+inline constexpr char kModuleName[] = "MORVEX2";
+
 void InitModule();  // the framework's static values, before MAIN
 HINSTANCE GetInstance();
 std::string GetModuleFileName(HMODULE module);

@@ -10,6 +10,7 @@
 #include "gui/modal.h"
 #include "gui/module.h"
 #include "gui/window.h"
+#include "runtime/class_registry.h"
 
 namespace gui {
 
@@ -18,6 +19,23 @@ namespace {
 constexpr COLORREF kBarBlue = 16711680;  // 0x00BBGGRR
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr UINT kRunAction = WM_APP + 17;
+
+constexpr char kFontProperty[] = "XbMeterFont";
+
+// The bar keeps the font it is given (the dialog's, owned by the dialog) as a property.
+bool FontMessage(HWND hwnd, UINT msg, WPARAM wp, LRESULT* result) {
+  if (msg == WM_SETFONT) {
+    SetPropA(hwnd, kFontProperty, reinterpret_cast<HANDLE>(wp));
+  } else if (msg == WM_GETFONT) {
+    *result = reinterpret_cast<LRESULT>(GetPropA(hwnd, kFontProperty));
+  } else if (msg == WM_NCDESTROY) {
+    RemovePropA(hwnd, kFontProperty);
+    return false;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 // The bar's window: paints the meter it is given.
 class BarWindow : public Window {
@@ -29,6 +47,8 @@ class BarWindow : public Window {
 
   // Before a meter is given: nothing to draw.
   static LRESULT Unattached(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    LRESULT result = 0;
+    if (FontMessage(hwnd, msg, wp, &result)) return result;
     if (msg == WM_ERASEBKGND) return 1;
     if (msg == WM_PAINT) {
       PaintDc dc(hwnd);
@@ -46,13 +66,20 @@ class BarWindow : public Window {
       if (msg == PBM_GETPOS) return meter_->position();
       return wp ? 0 : meter_->total();
     }
+    LRESULT result = 0;
+    if (FontMessage(hwnd_, msg, wp, &result)) {
+      handled = true;
+      return result;
+    }
     handled = msg == WM_PAINT || msg == WM_ERASEBKGND;
     if (msg == WM_ERASEBKGND) return 1;
     if (msg == WM_PAINT) {
       PaintDc dc(hwnd_);
       RECT rect;
       GetClientRect(hwnd_, &rect);
-      TMeter::Paint(dc.get(), rect, meter_->position(), meter_->total());
+      // The per-cent figure in the font of the dialog's controls, which fits the bar.
+      const auto font = reinterpret_cast<HFONT>(GetPropA(hwnd_, kFontProperty));
+      TMeter::Paint(dc.get(), rect, meter_->position(), meter_->total(), font);
     }
     return 0;
   }
@@ -70,6 +97,33 @@ void RegisterBarClass() {
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.lpszClassName = kMeterBarClass;
   if (RegisterClassA(&wc)) NoteRegisteredClass(kMeterBarClass);
+}
+
+// "Ms Sans Serif" with a character height of 8 pixels at 96 DPI, scaled to the window's
+// DPI. The face's bitmap sizes start above that, so its scalable outline is asked for;
+// where the system has none that small, the face's outline successor is taken.
+HFONT MeterFont(HWND window) {
+  HDC dc = GetDC(window);
+  const int height = -MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 96);
+  HFONT font = nullptr;
+  for (const char* face : {"Ms Sans Serif", "Microsoft Sans Serif"}) {
+    LOGFONTA lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+    lf.lfQuality = NONANTIALIASED_QUALITY;  // one-pixel strokes stay solid at this size
+    lstrcpynA(lf.lfFaceName, face, LF_FACESIZE);
+    if (font) DeleteObject(font);
+    font = CreateFontIndirectA(&lf);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    if (tm.tmHeight - tm.tmInternalLeading <= -height) break;
+  }
+  ReleaseDC(window, dc);
+  return font;
 }
 
 long Clamp(long position, long total) {
@@ -110,7 +164,7 @@ void TMeter::Set(long position) {
   ProcessPendingMessages();
 }
 
-void TMeter::Paint(HDC dc, const RECT& rect, long position, long total) {
+void TMeter::Paint(HDC dc, const RECT& rect, long position, long total, HFONT font) {
   const long shown = total > 0 ? Clamp(position, total) : 0;
   const int width = rect.right - rect.left;
   const int filled =
@@ -121,7 +175,8 @@ void TMeter::Paint(HDC dc, const RECT& rect, long position, long total) {
   RECT rest = rect;
   rest.left = done.right;
   const std::string text = std::to_string(percent) + "%";
-  Selection font(dc, GetStockObject(DEFAULT_GUI_FONT));
+  if (!font) font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  Selection selected_font(dc, font);
   SetBkMode(dc, TRANSPARENT);
   // The same text twice, each clipped to its part: white on blue, blue on white.
   const struct {
@@ -169,42 +224,62 @@ void ProcessPendingMessages() {
   }
 }
 
+// The dialog's sizes are pixels at 96 DPI, scaled to the screen's.
+int ScaledPixels(int pixels) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return MulDiv(pixels, dpi > 0 ? dpi : 96, 96);
+}
+
 class MeterDialog {
  public:
   MeterDialog(const MeterAction& action, const std::string& message, const std::string& title)
       : action_(action),
         dialog_({.title = title,
-                 .client_width = 160,
-                 .client_height = 56,
+                 .client_width = ScaledPixels(160),
+                 .client_height = ScaledPixels(56),
                  .unit_pixels = 1,
                  .center = true,
                  .font_name = "Ms Sans Serif",
-                 .font_points = 8}) {
+                 // A character height of 8 pixels at 96 DPI is 6 points; the controls
+                 // get the face's outline at that size (MeterFont).
+                 .font_points = 6}) {
     RegisterBarClass();
+    XB_CLASS_CREATED("TDIALOG");
+    XB_CLASS_CREATED("TSAY");
+    XB_CLASS_CREATED("TMETER");
+    XB_CLASS_CREATED("TBUTTON");
     dialog_.Add({.class_name = "STATIC",
                  .text = message,
                  .id = kMeterTextId,
                  .style = SS_LEFT | SS_NOPREFIX,
-                 .left = 15,
-                 .top = 4,
-                 .width = 130,
-                 .height = 10});
+                 .left = ScaledPixels(15),
+                 .top = ScaledPixels(4),
+                 .width = ScaledPixels(130),
+                 .height = ScaledPixels(10)});
     dialog_.Add({.class_name = kMeterBarClass,
                  .text = "",
                  .id = kMeterBarId,
-                 .left = 5,
-                 .top = 20,
-                 .width = 150,
-                 .height = 10});
+                 .left = ScaledPixels(5),
+                 .top = ScaledPixels(20),
+                 .width = ScaledPixels(150),
+                 .height = ScaledPixels(10)});
     dialog_.Add({.class_name = "BUTTON",
                  .text = "&Cancel",
                  .id = kMeterCancelId,
                  .style = BS_PUSHBUTTON | WS_TABSTOP,
-                 .left = 64,
-                 .top = 38,
-                 .width = 32,
-                 .height = 11});
+                 .left = ScaledPixels(64),
+                 .top = ScaledPixels(38),
+                 .width = ScaledPixels(32),
+                 .height = ScaledPixels(11)});
     dialog_.on_init = [this](HWND hwnd) {
+      // The texts in "Ms Sans Serif" of character height 8 pixels (at 96 DPI), the size
+      // the 10-pixel text line and the 11-pixel button are made for.
+      font_ = MeterFont(hwnd);
+      SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+      for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
       meter_.hwnd_ = GetDlgItem(hwnd, kMeterBarId);
       text_.hwnd_ = GetDlgItem(hwnd, kMeterTextId);
       bar_.Show(meter_.hwnd_, &meter_);
@@ -236,6 +311,8 @@ class MeterDialog {
     dialog_.Run(GetActiveWindow());
     meter_.hwnd_ = nullptr;
     text_.hwnd_ = nullptr;
+    if (font_) DeleteObject(font_);
+    font_ = nullptr;
     return cancelled_;
   }
 
@@ -257,6 +334,7 @@ class MeterDialog {
   bool cancelled_ = false;
   bool started_ = false;
   bool running_ = false;
+  HFONT font_ = nullptr;
 };
 
 bool MsgMeter(const MeterAction& action, const std::string& message, const std::string& title) {

@@ -1,6 +1,7 @@
 // MsgMeter: the progress-meter dialog. A small modal dialog, centred, titled, in
-// "Ms Sans Serif" 8, with a text line (130 x 10 pixels), a bar (150 x 10) and a
-// "&Cancel" button (32 x 11).
+// "Ms Sans Serif" of character height 8 pixels, with a text line (130 x 10 pixels), a
+// bar (150 x 10) and a "&Cancel" button (32 x 11), whose texts fit them; the sizes are
+// at 96 DPI and scale with the screen's.
 //   - On its first paint it runs the action once with the meter, the text line, the
 //     dialog and the cancel flag by reference; when the action returns it sets the flag
 //     and closes itself.
@@ -36,8 +37,9 @@ class TMeter {
   HWND hWnd() const { return hwnd_; }
   int repaints() const { return repaints_; }
 
-  // Draws a bar of this state into rect (also used by tests on a memory DC).
-  static void Paint(HDC dc, const RECT& rect, long position, long total);
+  // Draws a bar of this state into rect (also used by tests on a memory DC), the figure
+  // in `font` (none: the default GUI font).
+  static void Paint(HDC dc, const RECT& rect, long position, long total, HFONT font = nullptr);
 
  private:
   friend class MeterDialog;

@@ -8,6 +8,7 @@
 #include "gui/gdi.h"
 #include "gui/module.h"
 #include "gui/xbrowse_impl.h"
+#include "runtime/class_registry.h"
 
 namespace gui {
 
@@ -50,6 +51,7 @@ ColorBlock Colors(COLORREF text, COLORREF back) {
 }
 
 TXBrowse::TXBrowse(std::shared_ptr<GridSource> source) : source_(std::move(source)) {
+  XB_CLASS_CREATED("TXBROWSE");
   RegisterGridClass();
 }
 
@@ -61,6 +63,7 @@ TXBrowse::~TXBrowse() {
 }
 
 TXBrwColumn* TXBrowse::AddCol() {
+  XB_CLASS_CREATED("TXBRWCOLUMN");
   aCols.push_back(std::make_unique<TXBrwColumn>());
   aCols.back()->oBrw = this;
   return aCols.back().get();

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "gui/gdi.h"
+#include "gui/module.h"
 #include "gui/xbrowse_impl.h"
+#include "runtime/call_chain.h"
 
 namespace gui {
 
@@ -145,6 +147,9 @@ void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
     int& depth;
     ~Depth() { --depth; }
   } depth{++g.painting_};
+  // The grid's paint method is a level of the call chain: an error raised by a cell
+  // closure is reported with it.
+  XB_LIBRARY_FUNCTION("TXBROWSE:PAINT", kModuleName);
   const int width = ClientWidth(g);
   const int height = ClientHeight(g);
   if (clip.right <= clip.left || clip.bottom <= clip.top) return;

@@ -1,6 +1,7 @@
 #include "runtime/call_chain.h"
 
 #include <cstring>
+#include <memory>
 
 namespace xb {
 
@@ -45,7 +46,9 @@ Frame& Frame::Local(VarView view) {
   return *this;
 }
 
-int CallChain::Depth() { return static_cast<int>(frames().size()); }
+int CallChain::Depth() {
+  return static_cast<int>(frames().size());
+}
 
 const Frame* CallChain::At(int level) {
   auto& f = frames();
@@ -53,7 +56,9 @@ const Frame* CallChain::At(int level) {
   return f[f.size() - 1 - level];
 }
 
-Frame* CallChain::Top() { return frames().empty() ? nullptr : frames().back(); }
+Frame* CallChain::Top() {
+  return frames().empty() ? nullptr : frames().back();
+}
 
 std::string CallChain::ProcName(int level) {
   const Frame* f = At(level);
@@ -70,14 +75,47 @@ std::string CallChain::ProcFile(int level) {
   return f ? f->file() : "";
 }
 
-Value ToValue(const std::string& s) { return Value::Text(s); }
-Value ToValue(const char* s) { return Value::Text(s ? s : ""); }
-Value ToValue(double n) { return Value::Number(n); }
-Value ToValue(int n) { return Value::Number(n, 0); }
-Value ToValue(long n) { return Value::Number(static_cast<double>(n), 0); }
-Value ToValue(long long n) { return Value::Number(static_cast<double>(n), 0); }
-Value ToValue(unsigned n) { return Value::Number(n, 0); }
-Value ToValue(bool b) { return Value::Logical(b); }
-Value ToValue(const Value& v) { return v; }
+namespace {
+class ClassOnly : public Object {
+ public:
+  explicit ClassOnly(std::string name) : name_(std::move(name)) {}
+  std::string ClassName() const override { return name_; }
+
+ private:
+  std::string name_;
+};
+}  // namespace
+
+Value NamedObject(const std::string& class_name) {
+  return Value::FromObject(std::make_shared<ClassOnly>(class_name));
+}
+
+Value ToValue(const std::string& s) {
+  return Value::Text(s);
+}
+Value ToValue(const char* s) {
+  return Value::Text(s ? s : "");
+}
+Value ToValue(double n) {
+  return Value::Number(n);
+}
+Value ToValue(int n) {
+  return Value::Number(n, 0);
+}
+Value ToValue(long n) {
+  return Value::Number(static_cast<double>(n), 0);
+}
+Value ToValue(long long n) {
+  return Value::Number(static_cast<double>(n), 0);
+}
+Value ToValue(unsigned n) {
+  return Value::Number(n, 0);
+}
+Value ToValue(bool b) {
+  return Value::Logical(b);
+}
+Value ToValue(const Value& v) {
+  return v;
+}
 
 }  // namespace xb

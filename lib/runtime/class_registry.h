@@ -10,3 +10,11 @@ int ClassCount();
 std::string ClassName(int number);  // empty outside 1..ClassCount()
 
 }  // namespace xb
+
+// Notes that an object of class `name` was created; the registry is asked once per call
+// site, so this costs nothing on paths that create many objects.
+#define XB_CLASS_CREATED(name)                                         \
+  do {                                                                 \
+    static const int xb_class_number_ = ::xb::RegisterClassName(name); \
+    (void)xb_class_number_;                                            \
+  } while (0)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "tables/workarea.h"
 
@@ -47,12 +48,17 @@ void Area::Reset() {
   *this = Area{};
 }
 
+xb::Answer RaiseIn(const char* function, xb::Error& e) {
+  std::optional<xb::Frame> frame;
+  if (xb::CallChain::ProcName(0) != function) frame.emplace(function, kDriverName, 0);
+  return xb::Raise(e);
+}
+
 void RaiseEmptyArea(const char* operation) {
-  XB_PROC(operation);  // the command that was running is a level of the call chain
   xb::Error e = xb::Error::Generic(xb::kErrNoTable, "DBCMD", kEmptyAreaSubCode);
   e.operation = operation;
   e.can_default = true;
-  xb::Raise(e);
+  RaiseIn(operation, e);  // the command that was running is a level of the call chain
 }
 
 xb::Answer RaiseCorruption(xb::Error& e, const std::string& file, const std::string& what,
@@ -65,7 +71,7 @@ xb::Answer RaiseCorruption(xb::Error& e, const std::string& file, const std::str
   e.operation = operation;
   e.can_retry = true;
   e.can_default = true;
-  return xb::Raise(e);
+  return RaiseIn(operation, e);
 }
 
 std::string LoadOrders(Area& a, const CdxFile& cdx) {

@@ -73,6 +73,10 @@ std::string CompanionPath(const std::string& table_path, const std::string& lowe
 void OpenProductionIndex(Area& a);
 
 // Raising helpers: each fills an Error, goes through xb::Raise and returns the answer.
+// Raises `e` as the library function `function` of the table engine: a level of the call
+// chain with the engine's module name and line 0, unless that function is already the
+// innermost level.
+xb::Answer RaiseIn(const char* function, xb::Error& e);
 void RaiseEmptyArea(const char* operation);
 xb::Answer RaiseCorruption(xb::Error& e, const std::string& file, const std::string& what,
                            const char* operation);

@@ -117,7 +117,7 @@ void OpenProductionIndex(Area& a) {
 }
 
 bool OpenTable(const OpenOptions& o) {
-  XB_PROC("OPENTABLE");
+  XB_LIBRARY_FUNCTION("OPENTABLE", kDriverName);
   if (o.new_area) {
     int free_area = 0;
     for (int n = 1; n <= kMaxAreas && !free_area; ++n)

@@ -191,7 +191,7 @@ void MarkProductionIndex(Area& a) {
 
 bool CreateOrder(const std::string& index_file, const std::string& tag, const std::string& key_text,
                  KeyFunction key, bool unique) {
-  XB_PROC("CREATEORDER");
+  XB_LIBRARY_FUNCTION("CREATEORDER", kDriverName);
   Area& a = Current();
   if (!a.open) {
     RaiseEmptyArea("CREATEORDER");

@@ -283,7 +283,7 @@ xb::Value FieldValue(int position) {
     e.operation = "FIELDGET";
     e.args = xb::Value::FromArray({xb::Value::Number(position)});
     e.can_default = true;
-    xb::Raise(e);
+    RaiseIn("FIELDGET", e);
     return xb::Value();
   }
   return ReadField(a, position);
@@ -297,7 +297,7 @@ xb::Value FieldValue(const std::string& name) {
   e.operation = name;
   e.can_default = true;
   e.can_substitute = false;
-  xb::Raise(e);
+  RaiseIn("FIELDGET", e);
   return xb::Value();
 }
 

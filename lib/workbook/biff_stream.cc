@@ -420,7 +420,7 @@ void StreamBuilder::WriteSheet(const SheetData& sheet, bool active) {
   o.U16(1);
   o.U16(1);
   o.U16(1);
-  o.U16(0x0004);
+  o.U16(0x0006);  // portrait; the printer's own fields undefined
   o.U16(600);
   o.U16(600);
   o.F64(0.5);

@@ -22,17 +22,17 @@ uint32_t CeilDiv(uint64_t a, uint64_t b) {
   return uint32_t((a + b - 1) / b);
 }
 
-void DirectoryEntry(ByteBuffer& o, const char* name, uint8_t type, uint32_t child, uint32_t start,
-                    uint32_t size) {
+void DirectoryEntry(ByteBuffer& o, const char* name, uint8_t type, uint32_t right, uint32_t child,
+                    uint32_t start, uint32_t size) {
   size_t len = 0;
   for (; name[len]; ++len) o.U16(uint8_t(name[len]));
   o.U16(0);
   o.Zeros(64 - 2 * (len + 1));
   o.U16(uint16_t(2 * (len + 1)));
   o.U8(type);
-  o.U8(1);  // black
-  o.U32(kNoStream);
-  o.U32(kNoStream);
+  o.U8(1);           // black
+  o.U32(kNoStream);  // left sibling
+  o.U32(right);
   o.U32(child);
   o.Zeros(16 + 4 + 16);  // class id, state bits, times
   o.U32(start);
@@ -50,12 +50,15 @@ void UnusedEntry(ByteBuffer& o) {
 
 }  // namespace
 
-CompoundLayout LayoutFor(uint64_t stream_size) {
+CompoundLayout LayoutFor(uint64_t stream_size, uint64_t summary_size) {
   CompoundLayout l;
   l.stream_sectors = CeilDiv(std::max<uint64_t>(stream_size, kMiniStreamCutoff), kSectorSize);
+  if (summary_size > 0)
+    l.summary_sectors = CeilDiv(std::max<uint64_t>(summary_size, kMiniStreamCutoff), kSectorSize);
+  const uint64_t data_sectors = uint64_t(l.stream_sectors) + l.summary_sectors;
   // The FAT maps every sector, its own and the DIFAT's included: grow until stable.
   for (;;) {
-    const uint64_t total = uint64_t(l.stream_sectors) + l.fat_sectors + l.difat_sectors + 1;
+    const uint64_t total = data_sectors + l.fat_sectors + l.difat_sectors + 1;
     const uint32_t fat = CeilDiv(total, kIdsPerSector);
     const uint32_t difat =
         fat <= kHeaderFatSlots ? 0 : CeilDiv(fat - kHeaderFatSlots, kIdsPerSector - 1);
@@ -63,18 +66,20 @@ CompoundLayout LayoutFor(uint64_t stream_size) {
     l.fat_sectors = fat;
     l.difat_sectors = difat;
   }
-  l.file_size = uint64_t(kSectorSize) *
-                (1 + uint64_t(l.stream_sectors) + l.fat_sectors + l.difat_sectors + 1);
+  l.file_size = uint64_t(kSectorSize) * (1 + data_sectors + l.fat_sectors + l.difat_sectors + 1);
   return l;
 }
 
-bool WriteCompoundFile(const std::vector<uint8_t>& stream, ByteSink& sink) {
-  return WriteCompoundFile(stream.data(), stream.size(), sink);
+bool WriteCompoundFile(const std::vector<uint8_t>& stream, ByteSink& sink,
+                       const std::vector<uint8_t>& summary) {
+  return WriteCompoundFile(stream.data(), stream.size(), sink, summary);
 }
 
-bool WriteCompoundFile(const uint8_t* stream, size_t size, ByteSink& sink) {
-  const CompoundLayout l = LayoutFor(size);
-  const uint32_t first_fat = l.stream_sectors;
+bool WriteCompoundFile(const uint8_t* stream, size_t size, ByteSink& sink,
+                       const std::vector<uint8_t>& summary) {
+  const CompoundLayout l = LayoutFor(size, summary.size());
+  const uint32_t first_summary = l.stream_sectors;
+  const uint32_t first_fat = first_summary + l.summary_sectors;
   const uint32_t first_difat = first_fat + l.fat_sectors;
   const uint32_t directory = first_difat + l.difat_sectors;
   const uint32_t stream_size = uint32_t(std::max<size_t>(size, kMiniStreamCutoff));
@@ -104,11 +109,18 @@ bool WriteCompoundFile(const uint8_t* stream, size_t size, ByteSink& sink) {
   if (size > 0 && !sink.Write(stream, size)) return false;
   const std::vector<uint8_t> padding(uint64_t(l.stream_sectors) * kSectorSize - size, 0);
   if (!padding.empty() && !sink.Write(padding.data(), padding.size())) return false;
+  if (l.summary_sectors) {
+    std::vector<uint8_t> sectors(summary);
+    sectors.resize(uint64_t(l.summary_sectors) * kSectorSize, 0);
+    if (!sink.Write(sectors.data(), sectors.size())) return false;
+  }
 
   ByteBuffer tail;
   std::vector<uint32_t> fat(uint64_t(l.fat_sectors) * kIdsPerSector, kFreeSector);
   for (uint32_t s = 0; s < l.stream_sectors; ++s)
     fat[s] = s + 1 < l.stream_sectors ? s + 1 : kEndOfChain;
+  for (uint32_t s = first_summary; s < first_fat; ++s)
+    fat[s] = s + 1 < first_fat ? s + 1 : kEndOfChain;
   for (uint32_t s = 0; s < l.fat_sectors; ++s) fat[first_fat + s] = kFatSector;
   for (uint32_t s = 0; s < l.difat_sectors; ++s) fat[first_difat + s] = kDifatSector;
   fat[directory] = kEndOfChain;
@@ -120,9 +132,16 @@ bool WriteCompoundFile(const uint8_t* stream, size_t size, ByteSink& sink) {
       tail.U32(next_fat < l.fat_sectors ? first_fat + next_fat : kFreeSector);
     tail.U32(d + 1 < l.difat_sectors ? first_difat + d + 1 : kEndOfChain);
   }
-  DirectoryEntry(tail, "Root Entry", 5, 1, kEndOfChain, 0);
-  DirectoryEntry(tail, "Workbook", 2, kNoStream, 0, stream_size);
-  UnusedEntry(tail);
+  // The directory tree: "Workbook" under the root, the summary its right sibling (names
+  // order by length first).
+  DirectoryEntry(tail, "Root Entry", 5, kNoStream, 1, kEndOfChain, 0);
+  DirectoryEntry(tail, "Workbook", 2, l.summary_sectors ? 2 : kNoStream, kNoStream, 0, stream_size);
+  if (l.summary_sectors) {
+    DirectoryEntry(tail, "\005SummaryInformation", 2, kNoStream, kNoStream, first_summary,
+                   uint32_t(std::max<size_t>(summary.size(), kMiniStreamCutoff)));
+  } else {
+    UnusedEntry(tail);
+  }
   UnusedEntry(tail);
   return sink.Write(tail.data(), tail.size());
 }

@@ -103,9 +103,13 @@ CallResult RangeObject::Value(CallKind kind, const std::vector<xb::Value>& args)
   } else if (!v.IsLogical() && !v.IsNil()) {
     return TypeMismatch();
   }
+  // An empty text leaves the cell empty, as a spreadsheet does with "".
+  const bool empty_text = v.IsText() && v.text().empty();
   for (int row = r.first_row; row <= r.last_row; ++row) {
     for (int col = r.first_column; col <= r.last_column; ++col) {
-      if (v.IsText()) {
+      if (empty_text) {
+        s.ClearValue(row, col);
+      } else if (v.IsText()) {
         s.SetText(row, col, text_id);
       } else if (v.IsNumber()) {
         s.SetNumber(row, col, v.number());

@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <cstdio>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,6 +36,31 @@ std::string SystemText(DWORD code) {
   std::string text = n ? buffer : "system error";
   return text + " (" + std::to_string(code) + ")";
 }
+
+// An existing target must be replaceable: a read-only workbook is refused and kept, and
+// one that another program holds open is reported as in use (a sharing violation), the
+// cause the later replacement would hide behind a plain "access denied".
+bool TargetReplaceable(const std::string& path, std::string* error) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // a new file
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    *error =
+        "\"" + path + "\" is read-only and is kept as it is: " + SystemText(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  // Opened for writing without sharing, and closed at once: nothing is changed.
+  HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    *error = code == ERROR_SHARING_VIOLATION
+                 ? "\"" + path + "\" is in use by another program: " + SystemText(code)
+                 : "Cannot replace \"" + path + "\": " + SystemText(code);
+    return false;
+  }
+  CloseHandle(probe);
+  return true;
+}
 #else
 std::string SystemText(int code) {
   return std::string(std::strerror(code)) + " (" + std::to_string(code) + ")";
@@ -46,18 +73,24 @@ bool ReplacementFile::Open(const std::string& path, std::string* error) {
   path_ = path;
   const std::string dir = DirectoryOf(path);
 #ifdef _WIN32
-  char temp[MAX_PATH + 1] = {0};
-  if (GetTempFileNameA(dir.c_str(), "~xl", 0, temp) == 0) {
-    *error = "Cannot create a file in \"" + dir + "\": " + SystemText(GetLastError());
-    return false;
-  }
-  temporary_ = temp;
-  HANDLE h = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    *error = "Cannot write \"" + temporary_ + "\": " + SystemText(GetLastError());
-    DeleteFileA(temp);
-    return false;
+  if (!TargetReplaceable(path, error)) return false;
+  // The temporary file is created as its name is chosen, so the cause of a failure (a
+  // directory without write access) is the one reported.
+  HANDLE h = INVALID_HANDLE_VALUE;
+  unsigned unique = (GetTickCount() ^ (GetCurrentProcessId() << 8)) & 0xFFFF;
+  for (int attempt = 0; h == INVALID_HANDLE_VALUE; ++attempt, unique = (unique + 1) & 0xFFFF) {
+    char name[16];
+    snprintf(name, sizeof name, "~xl%04X.tmp", unique);
+    temporary_ = dir + "\\" + name;
+    h = CreateFileA(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) break;
+    const DWORD code = GetLastError();
+    if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == 0xFFFF) {
+      *error = "Cannot create a file in \"" + dir + "\": " + SystemText(code);
+      temporary_.clear();
+      return false;
+    }
   }
   handle_ = reinterpret_cast<intptr_t>(h);
 #else
@@ -131,9 +164,16 @@ bool ReplacementFile::Commit(std::string* error) {
     Discard();
     return false;
   }
+  // The target is checked again: another program may have opened it meanwhile.
+  if (!TargetReplaceable(path_, error)) {
+    Discard();
+    return false;
+  }
   if (!MoveFileExA(temporary_.c_str(), path_.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    *error = "Cannot replace \"" + path_ + "\": " + SystemText(GetLastError());
+    const DWORD code = GetLastError();
+    if (TargetReplaceable(path_, error))
+      *error = "Cannot replace \"" + path_ + "\": " + SystemText(code);
     Discard();
     return false;
   }

@@ -1,6 +1,7 @@
 #include "workbook/workbook_data.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 namespace wb {
@@ -57,6 +58,11 @@ uint32_t TextTable::Intern(std::string_view text) {
 }
 
 WorkbookData::WorkbookData() {
+  using namespace std::chrono;
+  // A FILETIME: 100-ns intervals since 1601.
+  created = uint64_t(duration_cast<seconds>(system_clock::now().time_since_epoch()).count() +
+                     11644473600) *
+            10000000u;
   font_names.Intern("Arial");
   number_formats.Intern("General");
 }

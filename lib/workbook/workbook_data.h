@@ -145,6 +145,7 @@ class WorkbookData {
   std::vector<std::shared_ptr<SheetData>> sheets;
   int active_sheet = 0;
   std::string name;
+  uint64_t created = 0;  // when the workbook was made, as a Windows FILETIME
 };
 
 }  // namespace wb

@@ -67,7 +67,7 @@ TEST(DialogLayout, ControlsInTabOrderWithTheirRectangles) {
     ASSERT_EQ(c.size(), 10u);
     EXPECT_EQ(c[0].kind, ControlKind::kDescription);
     EXPECT_EQ(c[0].text, "   Error description : x\r\n");
-    EXPECT_EQ(Of(c[0]), (Rect{3, 22, 25, 148}));
+    EXPECT_EQ(Of(c[0]), (Rect{3, 4, 23, 193}));
     EXPECT_EQ(c[1].text, "&Stack List :");
     EXPECT_EQ(Of(c[1]), (Rect{25, 6, 39, 79}));
     EXPECT_EQ(c[2].kind, ControlKind::kStackList);
@@ -86,6 +86,21 @@ TEST(DialogLayout, ControlsInTabOrderWithTheirRectangles) {
     EXPECT_EQ(c[9].top, 194);
     EXPECT_EQ(c[9].left, 35);
     EXPECT_EQ(errors::ErrorDialogClientHeight(nt), nt ? 410 : 360);
+  }
+}
+
+// Inclusive rectangles share a unit.
+bool Overlap(const errors::LayoutControl& a, const errors::LayoutControl& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+TEST(DialogLayout, NoControlCoversTheDescription) {
+  for (int bits = 0; bits < 8; ++bits) {
+    const bool nt = bits & 1, retry = bits & 2, def = bits & 4;
+    SCOPED_TRACE(bits);
+    const auto c = errors::ErrorDialogLayout({nt, retry, def, "d\r\n", "ERROR_1.log"});
+    ASSERT_EQ(c[0].kind, ControlKind::kDescription);
+    for (size_t i = 1; i < c.size(); ++i) EXPECT_FALSE(Overlap(c[0], c[i])) << c[i].text;
   }
 }
 

@@ -68,7 +68,7 @@ TEST(ErrorDialog, LayoutForEachButtonCount) {
     EXPECT_EQ(s.client.bottom, c.nt ? 410 : 360);
     EXPECT_TRUE(s.centred);
     const int top = c.nt ? 164 : 140;
-    ExpectRect(s, errors::kIdDescription, Px(3, 22, 25, 148));
+    ExpectRect(s, errors::kIdDescription, Px(3, 4, 23, 193));
     ExpectRect(s, errors::kIdStackLabel, Px(25, 6, 39, 79));
     ExpectRect(s, errors::kIdStackList, Px(38, 4, c.nt ? 160 : 142, 193));
     ExpectRect(s, errors::kIdQuit, Px(top, c.quit_left, top + 11, c.quit_left + 50));
@@ -104,15 +104,126 @@ TEST(ErrorDialog, LayoutForEachButtonCount) {
   }
 }
 
+bool Overlap(const RECT& a, const RECT& b) {
+  RECT both;
+  return IntersectRect(&both, &a, &b) != FALSE;
+}
+
+// The whole description can be read: no control covers it, a long one wraps inside it
+// and scrolls when its lines do not fit; a short one needs no scroll bar.
+TEST(ErrorDialog, TheWholeDescriptionIsReadable) {
+  const std::string long_path =
+      "C:\\Programme\\Beispiele\\" + std::string(120, 'x') + "\\Auswertung\\Matrix.xls";
+  const struct {
+    std::string description;
+    bool scrolls;
+  } cases[] = {
+      {"   Error description : (DOS Error 2) DBFCDX/1001  Open error: A&B.DBF\r\n", false},
+      {"   Error description : Error EXCEL/1001  SAVEAS: The workbook could not be saved as \"" +
+           long_path + "\". \"" + long_path + "\" is in use by another program (32)\r\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    errors::DialogRequest r = Request(true, true);
+    r.description_line = c.description;
+    DialogState s;
+    int lines = 0, line_height = 0, box_height = 0;
+    bool scroll_bar = false;
+    int first_visible = 0;
+    RunDialog(
+        r,
+        [&](HWND d, int) {
+          HWND box = GetDlgItem(d, errors::kIdDescription);
+          lines = static_cast<int>(SendMessageA(box, EM_GETLINECOUNT, 0, 0));
+          HDC dc = GetDC(box);
+          HGDIOBJ old =
+              SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
+          TEXTMETRICA m{};
+          GetTextMetricsA(dc, &m);
+          SelectObject(dc, old);
+          ReleaseDC(box, dc);
+          line_height = m.tmHeight;
+          RECT client;
+          GetClientRect(box, &client);
+          box_height = client.bottom - client.top;
+          SCROLLBARINFO bar{};
+          bar.cbSize = sizeof bar;
+          GetScrollBarInfo(box, OBJID_VSCROLL, &bar);
+          scroll_bar = !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE);
+          // Scrolled to the end, the last line is in view.
+          SendMessageA(box, EM_LINESCROLL, 0, lines);
+          first_visible = static_cast<int>(SendMessageA(box, EM_GETFIRSTVISIBLELINE, 0, 0));
+          return Click(d, errors::kIdQuit);
+        },
+        &s);
+    const ControlState* description = FindControl(s, errors::kIdDescription);
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->text + "\r\n", c.description);  // nothing cut
+    for (const ControlState& other : s.controls) {
+      if (other.id != errors::kIdDescription) {
+        EXPECT_FALSE(Overlap(description->rect, other.rect)) << "covered by " << other.id;
+      }
+    }
+    ASSERT_GT(line_height, 0);
+    if (c.scrolls) {
+      EXPECT_GT(lines * line_height, box_height) << "the long text wraps onto more lines";
+      EXPECT_TRUE(scroll_bar);
+      EXPECT_GT(first_visible, 0);
+      EXPECT_GE(first_visible + box_height / line_height, lines) << "the last line comes into view";
+    } else {
+      EXPECT_LE(lines * line_height, box_height);
+      EXPECT_FALSE(scroll_bar);
+    }
+  }
+}
+
+// A stack line longer than the list is wide can be scrolled to its end.
+TEST(ErrorDialog, LongStackLinesScrollSideways) {
+  errors::DialogRequest r = Request(false, false);
+  const std::string long_line = "   Called from : " + std::string(40, 'b') +
+                                "_browse_paint.cc => TXBROWSE:PAINTROWS_OF_A_VERY_LONG_NAME(1234)";
+  r.stack_lines = {long_line, "   Called from : main.cc => MAIN(20)"};
+  LONG extent = 0, text_width = 0, list_width = 0;
+  DialogState s;
+  RunDialog(
+      r,
+      [&](HWND d, int) {
+        HWND list = GetDlgItem(d, errors::kIdStackList);
+        extent = static_cast<LONG>(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0));
+        HDC dc = GetDC(list);
+        HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        GetTextExtentPoint32A(dc, long_line.c_str(), static_cast<int>(long_line.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(list, dc);
+        text_width = size.cx;
+        RECT client;
+        GetClientRect(list, &client);
+        list_width = client.right - client.left;
+        return Click(d, errors::kIdQuit);
+      },
+      &s);
+  ASSERT_GT(text_width, list_width) << "the line must be longer than the list for this test";
+  EXPECT_TRUE(FindControl(s, errors::kIdStackList)->style & WS_HSCROLL);
+  EXPECT_GE(extent, text_width);
+  EXPECT_EQ(s.list_items.front(), long_line);
+}
+
 TEST(ErrorDialog, TextsListAndNotices) {
   DialogState s;
   RunDialog(
       Request(true, true), [](HWND d, int) { return Click(d, errors::kIdQuit); }, &s);
   const ControlState* description = FindControl(s, errors::kIdDescription);
   ASSERT_NE(description, nullptr);
-  EXPECT_EQ(description->text, Request(true, true).description_line);
-  EXPECT_TRUE(description->style & SS_NOPREFIX);  // the ampersand stands as itself
-  EXPECT_EQ((description->style & SS_TYPEMASK), SS_CENTER);
+  // The description line without its closing CR LF, in a read-only box that shows the
+  // ampersand as itself, centred.
+  EXPECT_EQ(description->text + "\r\n", Request(true, true).description_line);
+  EXPECT_EQ(lstrcmpiA(description->class_name.c_str(), "Edit"), 0) << description->class_name;
+  EXPECT_TRUE(description->style & ES_READONLY);
+  EXPECT_TRUE(description->style & ES_CENTER);
+  EXPECT_FALSE(description->style & WS_TABSTOP);
   EXPECT_EQ(FindControl(s, errors::kIdStackLabel)->text, "&Stack List :");
   EXPECT_EQ(FindControl(s, errors::kIdOpenFile)->text, "ERROR_4.log - Open file");
   EXPECT_EQ(FindControl(s, errors::kIdQuit)->text, "&Quit");
@@ -193,7 +304,7 @@ TEST(ErrorDialog, EnterWithoutDefaultButtonMovesTheFocus) {
   EXPECT_EQ(focus[1], errors::kIdQuit);
 }
 
-TEST(ErrorDialog, OpenFileStartsNotepadWithTheFullPathEachClick) {
+TEST(ErrorDialog, OpenFileStartsTheSystemNotepadByFullPathWithTheLogQuotedEachClick) {
   std::vector<std::string> commands;
   auto old = errors::SetNotepadHook([&](const std::string& c) { commands.push_back(c); });
   const auto answer = RunDialog(Request(true, true), [&](HWND d, int round) {
@@ -205,7 +316,11 @@ TEST(ErrorDialog, OpenFileStartsNotepadWithTheFullPathEachClick) {
   });
   errors::SetNotepadHook(old);
   EXPECT_EQ(answer, std::optional<bool>(true));
-  EXPECT_EQ(commands, (std::vector<std::string>(2, "Notepad.exe C:\\prog dir\\ERROR_4.log")));
+  char system_dir[MAX_PATH] = {};
+  GetSystemDirectoryA(system_dir, MAX_PATH);
+  const std::string expected =
+      "\"" + std::string(system_dir) + "\\notepad.exe\" \"C:\\prog dir\\ERROR_4.log\"";
+  EXPECT_EQ(commands, (std::vector<std::string>(2, expected)));
 }
 
 TEST(ErrorDialog, AnUnwrittenLogStartsNoNotepad) {

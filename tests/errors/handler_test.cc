@@ -9,7 +9,9 @@
 #include "errors/handler.h"
 #include "fixed_sources.h"
 #include "runtime/call_chain.h"
+#include "runtime/class_registry.h"
 #include "runtime/settings.h"
+#include "tables/workarea.h"
 #include "tests/runtime/quit_trap.h"
 
 namespace fs = std::filesystem;
@@ -191,6 +193,58 @@ TEST_F(Handler, FallbackShowsTheRaisersLine) {
   ASSERT_EQ(line, 123);
   EXPECT_EQ(platform_->events.back(),
             "stop Stop|Error BASE/1340  Zero divisor: / from Errorsys, Line :123");
+}
+
+// An error raised by a cell closure while a grid paints: the field read (a library
+// function of the table engine), the closure, the grid's paint method and MAIN, each
+// once, library levels with their module's name and line 0. The error object's class
+// is among the classes in use.
+TEST_F(Handler, AnErrorInAGridPaintListsEveryLevelOnce) {
+  platform_->answer = false;
+  platform_->loop_running = true;
+  XB_PROC("MAIN");
+  XB_LINE();
+  const int main_line = xb_frame_.line();
+  int closure_line = 0;
+  {
+    XB_LIBRARY_FUNCTION("TXBROWSE:PAINT", "MORVEX2");
+    {
+      XB_PROC("(b)MAIN");
+      closure_line = xb_frame_.line();
+      tables::SelectArea(9);  // no table there
+      EXPECT_TRUE(tables::FieldValue(1).IsNil());
+    }
+  }
+  ASSERT_EQ(platform_->dialogs.size(), 1u);
+  const std::string file = xb::BaseName(__FILE__);
+  const std::vector<std::string> expected = {
+      "   Called from : DBFCDX => FIELDGET(0)",
+      "   Called from : " + file + " => (b)MAIN(" + std::to_string(closure_line) + ")",
+      "   Called from : MORVEX2 => TXBROWSE:PAINT(0)",
+      "   Called from : " + file + " => MAIN(" + std::to_string(main_line) + ")",
+  };
+  EXPECT_EQ(platform_->dialogs[0].stack_lines, expected);
+  bool error_class = false;
+  for (int k = 1; k <= xb::ClassCount(); ++k) error_class |= xb::ClassName(k) == "ERROR";
+  EXPECT_TRUE(error_class);
+}
+
+// A library function the program called shows line 0; the fallback names the line of
+// the program where the call was made.
+TEST_F(Handler, FallbackNamesTheProgramLineBelowALibraryFunction) {
+  platform_->answer = false;
+  RaiseOpenError(2);
+  try {
+    XB_PROC("CALLER");
+    xb_frame_.set_line(77);
+    {
+      XB_LIBRARY_FUNCTION("DIVIDE", "RUNTIME");
+      xb::Divide(xb::Value::Number(1), xb::Value::Number(0));
+    }
+  } catch (const QuitTrap&) {
+  }
+  EXPECT_EQ(platform_->events.back(),
+            "stop Stop|Error BASE/1340  Zero divisor: / from Errorsys, Line : 77");
 }
 
 TEST_F(Handler, RetryWithoutAWindowLoopQuits) {

@@ -9,6 +9,7 @@
 #include "dialog_driver.h"
 #include "errors/log_files.h"
 #include "errors/win/errorsys.h"
+#include "errors/win/notepad.h"
 #include "errors/win/windows_sources.h"
 #include "quit_trap.h"
 #include "runtime/call_chain.h"
@@ -88,7 +89,8 @@ TEST_F(InstalledHandler, DefaultAnswersAfterTheLogIsWritten) {
   EXPECT_EQ(s.list_items[0].rfind("   Called from : handler_win_test.cc => OPEN_TABLES(", 0), 0u)
       << s.list_items[0];
   EXPECT_EQ(FindControl(s, errors::kIdOpenFile)->text, "ERROR_1.log - Open file");
-  EXPECT_EQ(commands, std::vector<std::string>{"Notepad.exe " + errors::LogFilePath(dir_, 1)});
+  EXPECT_EQ(commands, std::vector<std::string>{errors::NotepadCommandLine(
+                          errors::SystemNotepadPath(), errors::LogFilePath(dir_, 1))});
   // The fallback is current now: the next error shows the Stop box and ends the run.
   try {
     OpenMissingTable();

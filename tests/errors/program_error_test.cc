@@ -1,10 +1,13 @@
 // The real program under Wine, started where PRODUCT.DBF is missing: the error dialog,
-// Quit, Default and the Stop box that follows it.
+// Quit, Default and the Stop box that follows it, and the log opened in the system's
+// Notepad.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -43,6 +46,7 @@ DWORD RunWithoutTable(int button, Seen& seen, TempDir& program_dir, TempDir& wor
   std::thread watcher([&] {
     bool answered = false;
     for (int i = 0; i < 600 && !stop; ++i, Sleep(100)) {
+      // Shown, the dialog has its controls in place.
       HWND dialog = FindWindowA(nullptr, "Error-Message");
       // Visible: set up, its controls in place.
       if (dialog && !answered && IsWindowVisible(dialog) && GetDlgItem(dialog, errors::kIdQuit)) {
@@ -105,6 +109,82 @@ TEST(ProgramError, DefaultLeavesTheTableUnopenedThenTheStopBoxEndsTheRun) {
             INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesA((program_dir.path() + "\\ERROR_2.log").c_str()),
             INVALID_FILE_ATTRIBUTES);
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+std::string ImageOfWindow(HWND window) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return {};
+  char image[MAX_PATH * 4] = {};
+  DWORD size = sizeof image;
+  const bool ok = QueryFullProcessImageNameA(process, 0, image, &size);
+  CloseHandle(process);
+  return ok ? std::string(image, size) : std::string();
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A Notepad.exe planted in the program directory and in the working directory is not
+// what the open-file button starts: the system's own Notepad opens the log.
+TEST(ProgramError, OpenFileStartsTheSystemNotepadNotAPlantedOne) {
+  TempDir program_dir("errnote");
+  TempDir work_dir("errnotew");
+  const std::string exe = program_dir.path() + "\\xlsamples.exe";
+  ASSERT_TRUE(CopyFileA(UnixToWindowsPath(XLSAMPLES_EXE).c_str(), exe.c_str(), FALSE));
+  const std::string planted = UnixToWindowsPath(PLANTED_NOTEPAD_EXE);
+  for (const std::string* dir : {&program_dir.path(), &work_dir.path()}) {
+    ASSERT_TRUE(CopyFileA(planted.c_str(), (*dir + "\\Notepad.exe").c_str(), FALSE));
+  }
+  char system_dir[MAX_PATH] = {};
+  GetSystemDirectoryA(system_dir, MAX_PATH);
+  const std::string system_notepad = std::string(system_dir) + "\\notepad.exe";
+
+  std::string notepad_image, notepad_title;
+  std::atomic<bool> stop{false};
+  std::thread watcher([&] {
+    HWND dialog = nullptr;
+    for (int i = 0; i < 600 && !stop; ++i, Sleep(100)) {
+      if (!dialog) {
+        dialog = FindWindowA(nullptr, "Error-Message");
+        if (dialog && IsWindowVisible(dialog) && GetDlgItem(dialog, errors::kIdOpenFile)) {
+          PostMessageA(GetDlgItem(dialog, errors::kIdOpenFile), BM_CLICK, 0, 0);
+        } else {
+          dialog = nullptr;
+        }
+        continue;
+      }
+      HWND notepad = FindWindowA("Notepad", nullptr);
+      if (!notepad) continue;
+      // Its title names the file once Notepad has loaded it.
+      char title[512] = {};
+      GetWindowTextA(notepad, title, sizeof title);
+      notepad_title = title;
+      notepad_image = ImageOfWindow(notepad);
+      if (notepad_title.find("ERROR_1.log") == std::string::npos) continue;
+      PostMessageA(notepad, WM_CLOSE, 0, 0);
+      PostMessageA(GetDlgItem(dialog, errors::kIdQuit), BM_CLICK, 0, 0);
+      return;
+    }
+  });
+  const DWORD code = RunAndWait("\"" + exe + "\"", work_dir.path(), 60000);
+  stop = true;
+  watcher.join();
+  if (HWND left = FindWindowA("Notepad", nullptr)) PostMessageA(left, WM_CLOSE, 0, 0);
+  EXPECT_EQ(code, 1u);
+  ASSERT_FALSE(notepad_image.empty()) << "no Notepad window was seen";
+  EXPECT_EQ(Lower(notepad_image), Lower(system_notepad));
+  EXPECT_NE(notepad_title.find("ERROR_1.log"), std::string::npos) << notepad_title;
+  EXPECT_FALSE(Exists(program_dir.path() + "\\planted_ran.txt"));
+  EXPECT_FALSE(Exists(work_dir.path() + "\\planted_ran.txt"));
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ struct Fixture {
     chain.levels = {
         {"ERRORDIALOG", "handler.cc", 90, {}, {Value::Number(1)}},
         {"(b)ERRORSYS", "handler.cc", 70, {}, {}},
+        // A library function: its module's name and line 0.
+        {"OPENTABLE", "DBFCDX", 0, {Value::Text("PRODUCT.DBF"), Value::Text("PRODUCT")}, {}},
         {"OPEN_TABLES",
          "main.cc",
          42,
@@ -52,6 +54,8 @@ struct Fixture {
           Value::FromDate(xb::Date::FromYmd(2008, 12, 24)), Value::Memo("memo text"),
           Value::FromBlock(xb::Block{"MAIN", {}})}},
     };
+    runtime.classes = {"TFONT",       "TDIALOG",    "TBUTTON", "TXBROWSE",
+                       "TXBRWCOLUMN", "TCLIPBOARD", "ERROR"};
     tables.drivers = {"DBFCDX", "ARRAYRDD"};
     tables.current = 1;
     FixedArea product{"PRODUCT",
@@ -120,9 +124,10 @@ TEST(Report, MatchesTheGoldenFileByteForByte) {
   EXPECT_EQ(r.description_line,
             "   Error description : (DOS Error 2) DBFCDX/1001  Open error: PRODUCT.DBF\r\n");
   EXPECT_NE(r.text.find(r.description_line), std::string::npos);
-  ASSERT_EQ(r.stack_lines.size(), 2u);
-  EXPECT_EQ(r.stack_lines[0], "   Called from : main.cc => OPEN_TABLES(42)");
-  EXPECT_EQ(r.stack_lines[1], "   Called from : main.cc => MAIN(20)");
+  ASSERT_EQ(r.stack_lines.size(), 3u);
+  EXPECT_EQ(r.stack_lines[0], "   Called from : DBFCDX => OPENTABLE(0)");
+  EXPECT_EQ(r.stack_lines[1], "   Called from : main.cc => OPEN_TABLES(42)");
+  EXPECT_EQ(r.stack_lines[2], "   Called from : main.cc => MAIN(20)");
   // The size is asked for the program file itself.
   ASSERT_EQ(f.system.size_asked.size(), 1u);
   EXPECT_EQ(f.system.size_asked[0], f.system.path);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "errors/win/errorsys.h"
 #include "errors/win/windows_sources.h"
@@ -96,6 +98,38 @@ TEST(WindowsSources, ProgramPathSizeAndDirectory) {
   std::ofstream(file, std::ios::binary) << std::string(1234567, 'x');
   EXPECT_EQ(sys.FileSize(file), 1234567);
   EXPECT_EQ(sys.FileSize(temp.path() + "\\missing.bin"), 0);
+}
+
+std::wstring Wide(const std::string& ansi) {
+  return std::wstring(ansi.begin(), ansi.end());  // the test's paths are plain ASCII
+}
+
+// The report's size line asks for the program file's size by its whole path, which may
+// be longer than 260 characters.
+TEST(WindowsSources, FileSizeOfAPathLongerThan260Characters) {
+  errors::WindowsSystem sys;
+  TempDir temp("errlong");
+  std::vector<std::string> dirs;
+  std::string dir = temp.path();
+  while (dir.size() < 300) {
+    dir += "\\" + std::string(60, 'd') + std::to_string(dirs.size());
+    dirs.push_back(dir);
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + Wide(dir)).c_str(), nullptr)) << GetLastError();
+  }
+  const std::string file = dir + "\\xlsamples.exe";
+  ASSERT_GT(file.size(), 260u);
+  HANDLE h = CreateFileW((L"\\\\?\\" + Wide(file)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  const std::string bytes(654321, 'x');
+  DWORD written = 0;
+  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+  EXPECT_EQ(sys.FileSize(file), 654321);
+  EXPECT_EQ(sys.FileSize(dir + "\\missing.exe"), 0);
+  DeleteFileW((L"\\\\?\\" + Wide(file)).c_str());
+  for (auto d = dirs.rbegin(); d != dirs.rend(); ++d)
+    RemoveDirectoryW((L"\\\\?\\" + Wide(*d)).c_str());
 }
 
 LRESULT CALLBACK Plain(HWND h, UINT m, WPARAM w, LPARAM l) {

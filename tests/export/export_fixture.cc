@@ -26,6 +26,7 @@ bool RecordingHost::RunMeter(const MeterAction& action, const std::string& messa
 void RecordingHost::ProcessMessages() {
   ++passes;
   if (cancel_ && passes == cancel_at_pass) *cancel_ = true;
+  if (on_pass) on_pass();
 }
 
 void RecordingHost::Alert(const std::string& text, const std::string& title) {

@@ -42,6 +42,7 @@ class RecordingHost : public exporter::ExportHost, exporter::Meter, exporter::Te
   void SetText(const std::string& text) override { texts.push_back(text); }
 
   int cancel_at_pass = 0;  // the message pass (1 = after the preparation) that presses Cancel
+  std::function<void()> on_pass;  // called at every message pass
   int passes = 0;
   std::vector<std::string> titles, messages, alerts, texts;
   std::vector<long> totals, positions;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "export/export_state.h"
+#include "runtime/call_chain.h"
 #include "tables/workarea.h"
 #include "tests/export/export_fixture.h"
 
@@ -307,6 +308,55 @@ TEST_F(ExportTest, MeterRunsOneRecordAheadAndTextFollows) {
   EXPECT_EQ(host_.clipboard_closed, 1);
   EXPECT_FALSE(main_.LGESENDE);
   EXPECT_TRUE(host_.alerts.empty());
+}
+
+// What the error report would list while a worker runs: the entry with NTOTAL and the
+// clipboard object OCLP; the worker with its four parameters (meter, total, text line,
+// cancel flag) and then NPOS and CFOUND, which it creates, before its own variables.
+TEST_F(ExportTest, TheEntryAndTheWorkerShowTheirOwnVariables) {
+  struct Case {
+    int sample;
+    const char* entry;
+    const char* worker;
+    size_t worker_locals;
+  } cases[] = {{1, "EXCEL_1", "DATA1EXC", 2 + 2 + 10 + 1},
+               {2, "EXCEL_2", "DATA2EXCEL", 2 + 2},
+               {3, "EXCEL_3", "DATA3EXCEL", 2 + 2}};
+  MakeTable(kMatrixRows, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.worker);
+    tables::SelectArea(1);
+    tables::SetOrder(c.sample);
+    tables::GoTop();
+    std::vector<xb::Value> entry_locals, worker_params, worker_locals;
+    host_.passes = 0;
+    host_.on_pass = [&] {
+      if (host_.passes != 2) return;  // after the first record step: NPOS is 2
+      for (int level = 0; const xb::Frame* f = xb::CallChain::At(level); ++level) {
+        if (f->name() == c.entry) {
+          for (const xb::VarView& v : f->locals()) entry_locals.push_back(v.get());
+        }
+        if (f->name() == c.worker) {
+          for (const xb::VarView& v : f->params()) worker_params.push_back(v.get());
+          for (const xb::VarView& v : f->locals()) worker_locals.push_back(v.get());
+        }
+      }
+    };
+    Run(c.sample);
+    host_.on_pass = nullptr;
+    ASSERT_EQ(entry_locals.size(), 2u);
+    EXPECT_EQ(entry_locals[0].number(), 7);   // NTOTAL
+    ASSERT_TRUE(entry_locals[1].IsObject());  // OCLP
+    EXPECT_EQ(entry_locals[1].object()->ClassName(), "TCLIPBOARD");
+    ASSERT_EQ(worker_params.size(), 4u);
+    std::string letters;
+    for (const xb::Value& v : worker_params) letters += v.TypeLetter();
+    EXPECT_EQ(letters, "ONOL");
+    EXPECT_EQ(worker_params[1].number(), 7);
+    ASSERT_EQ(worker_locals.size(), c.worker_locals);
+    EXPECT_EQ(worker_locals[0].number(), 2);  // NPOS
+    EXPECT_TRUE(worker_locals[1].IsText());   // CFOUND
+  }
 }
 
 TEST_P(SheetsTest, CancelTakesEffectBetweenGroups) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -218,17 +219,17 @@ TEST(MsgMeter, TitleMessageFontAndControls) {
     title = WindowText(d);
     GetClientRect(d, &client);
     GetWindowRect(d, &window);
-    HFONT f = reinterpret_cast<HFONT>(SendMessageA(d, WM_GETFONT, 0, 0));
+    // The texts' font, which every control shares.
+    HFONT f =
+        reinterpret_cast<HFONT>(SendMessageA(GetDlgItem(d, gui::kMeterTextId), WM_GETFONT, 0, 0));
     font_read = f && GetObjectA(f, sizeof font, &font) == sizeof font;
     for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
       const LONG style = static_cast<LONG>(GetWindowLongPtrA(c, GWL_STYLE));
       const int id = GetDlgCtrlID(c);
       found.push_back({id, ClassOf(c), WindowText(c), ClientRectOf(c), (style & WS_TABSTOP) != 0});
       if (id == gui::kMeterCancelId) button_type = style & BS_TYPEMASK;
-      if (id != gui::kMeterBarId) {
-        const LRESULT control_font = SendMessageA(c, WM_GETFONT, 0, 0);
-        controls_share_font &= control_font == reinterpret_cast<LRESULT>(f);
-      }
+      const LRESULT control_font = SendMessageA(c, WM_GETFONT, 0, 0);
+      controls_share_font &= control_font == reinterpret_cast<LRESULT>(f);
     }
     text_line = text.GetText();
     text.SetText("PRODUCT");
@@ -243,12 +244,15 @@ TEST(MsgMeter, TitleMessageFontAndControls) {
   EXPECT_NEAR((window.left + window.right) / 2, (area.left + area.right) / 2, 1);
   EXPECT_NEAR((window.top + window.bottom) / 2, (area.top + area.bottom) / 2, 1);
 
-  ASSERT_TRUE(font_read) << "the dialog has a font of its own";
-  EXPECT_EQ(std::string(font.lfFaceName), "Ms Sans Serif");
+  ASSERT_TRUE(font_read) << "the texts have a font of their own";
+  // The face's bitmap sizes start at 13 pixels; where it has no outline that small,
+  // its outline successor stands in.
+  const std::string face = font.lfFaceName;
+  EXPECT_TRUE(face == "Ms Sans Serif" || face == "Microsoft Sans Serif") << face;
   HDC screen = GetDC(nullptr);
-  const int expected_height = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
+  const int expected_height = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 96);
   ReleaseDC(nullptr, screen);
-  EXPECT_EQ(font.lfHeight, expected_height) << "8 points";
+  EXPECT_EQ(font.lfHeight, expected_height) << "a character height of 8 pixels at 96 DPI";
   EXPECT_TRUE(controls_share_font);
 
   ASSERT_EQ(found.size(), std::size(expected)) << "top to bottom, in tab order";
@@ -268,6 +272,136 @@ TEST(MsgMeter, TitleMessageFontAndControls) {
   EXPECT_EQ(button_type, BS_PUSHBUTTON) << "a plain push button, not the default one";
   EXPECT_EQ(text_line, kMessage);
   EXPECT_EQ(after_set_text, "PRODUCT");
+}
+
+// The texts fit their controls: the message line's first line and "&Cancel", measured in
+// the font each control draws with, are no taller and no wider than the control.
+// The screen's DPI as a setting of the session, for the programs started after it is
+// set (each reads it once, at its start); the old values are put back at the end.
+class DpiSetting {
+ public:
+  explicit DpiSetting(DWORD dpi) {
+    ok_ = Set(HKEY_CURRENT_USER, "Control Panel\\Desktop", dpi, &desktop_) &&
+          Set(HKEY_CURRENT_CONFIG, "Software\\Fonts", dpi, &fonts_);
+  }
+  ~DpiSetting() {
+    Restore(HKEY_CURRENT_USER, "Control Panel\\Desktop", desktop_);
+    Restore(HKEY_CURRENT_CONFIG, "Software\\Fonts", fonts_);
+  }
+  DpiSetting(const DpiSetting&) = delete;
+  DpiSetting& operator=(const DpiSetting&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  struct Old {
+    bool had = false;
+    DWORD value = 0;
+  };
+  static bool Set(HKEY root, const char* path, DWORD dpi, Old* old) {
+    HKEY key;
+    if (RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+      return false;
+    DWORD size = sizeof old->value, type = 0;
+    old->had = RegQueryValueExA(key, "LogPixels", nullptr, &type,
+                                reinterpret_cast<BYTE*>(&old->value), &size) == ERROR_SUCCESS &&
+               type == REG_DWORD;
+    const bool set =
+        RegSetValueExA(key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                       sizeof dpi) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return set;
+  }
+  static void Restore(HKEY root, const char* path, const Old& old) {
+    HKEY key;
+    if (RegOpenKeyExA(root, path, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    if (old.had) {
+      RegSetValueExA(key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old.value),
+                     sizeof old.value);
+    } else {
+      RegDeleteValueA(key, "LogPixels");
+    }
+    RegCloseKey(key);
+  }
+  Old desktop_, fonts_;
+  bool ok_ = false;
+};
+
+constexpr char kDpiVariable[] = "XB_METER_TEST_DPI";
+
+TEST(MsgMeter, TheTextsFitTheirControls) {
+  struct Measured {
+    int id;
+    std::string text;
+    SIZE extent{};
+    int cell_height = 0;
+    RECT rect{};
+  };
+  // Started by the test below under another DPI: that DPI must be the screen's.
+  char asked[16] = {};
+  if (GetEnvironmentVariableA(kDpiVariable, asked, sizeof asked)) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(dpi, std::atoi(asked));
+  }
+  std::vector<Measured> measured = {{gui::kMeterTextId, "C:\\samples\\PRODUCT"},
+                                    {gui::kMeterCancelId, "Cancel"}};
+  const MeterRun run =
+      RunMeter([&](gui::TMeter&, gui::TMeterText&, gui::MemoryDialog& dialog, bool&) {
+        for (Measured& m : measured) {
+          HWND control = GetDlgItem(dialog.hWnd(), m.id);
+          HDC dc = GetDC(control);
+          HGDIOBJ old =
+              SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+          GetTextExtentPoint32A(dc, m.text.c_str(), static_cast<int>(m.text.size()), &m.extent);
+          TEXTMETRICA metrics{};
+          GetTextMetricsA(dc, &metrics);
+          m.cell_height = metrics.tmHeight;
+          SelectObject(dc, old);
+          ReleaseDC(control, dc);
+          GetClientRect(control, &m.rect);
+        }
+      });
+  EXPECT_FALSE(run.gave_up);
+  for (const Measured& m : measured) {
+    SCOPED_TRACE(m.text);
+    EXPECT_GT(m.extent.cx, 0);
+    EXPECT_LE(m.cell_height, m.rect.bottom - m.rect.top);
+    EXPECT_LE(m.extent.cy, m.rect.bottom - m.rect.top);
+    EXPECT_LE(m.extent.cx, m.rect.right - m.rect.left);
+  }
+}
+
+// The same at 144 and 192 DPI, each in a program of its own started under that DPI.
+TEST(MsgMeter, TheTextsFitTheirControlsAt144And192Dpi) {
+  char self[MAX_PATH * 4] = {};
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  for (DWORD dpi : {144u, 192u}) {
+    SCOPED_TRACE(dpi);
+    DWORD code = 1;
+    {
+      DpiSetting setting(dpi);
+      ASSERT_TRUE(setting.ok());
+      SetEnvironmentVariableA(kDpiVariable, std::to_string(dpi).c_str());
+      std::string command =
+          std::string("\"") + self + "\" --gtest_filter=MsgMeter.TheTextsFitTheirControls";
+      STARTUPINFOA startup{};
+      startup.cb = sizeof startup;
+      PROCESS_INFORMATION child{};
+      const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                          nullptr, nullptr, &startup, &child);
+      SetEnvironmentVariableA(kDpiVariable, nullptr);
+      ASSERT_TRUE(started);
+      if (WaitForSingleObject(child.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(child.hProcess, &code);
+      else
+        TerminateProcess(child.hProcess, 1);
+      CloseHandle(child.hThread);
+      CloseHandle(child.hProcess);
+    }
+    EXPECT_EQ(code, 0u) << "the texts do not fit at this DPI (see the child's output)";
+  }
 }
 
 // One step of the repaint rule: the position given and whether the bar must repaint

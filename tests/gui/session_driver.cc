@@ -22,6 +22,7 @@
 //                                              both: a press certainly inside the run,
 //                                              however fast the run is
 // Exit code 3 of these: the run ended before the state was reached or the press taken.
+//   session_driver close TITLE                 asks that window to close (WM_CLOSE)
 #include <windows.h>
 
 #include <commctrl.h>
@@ -161,6 +162,10 @@ int main(int argc, char** argv) {
   if (command == "texts") {
     EnumChildWindows(window, PrintText, 0);
     std::fflush(stdout);
+    return 0;
+  }
+  if (command == "close") {
+    PostMessageA(window, WM_CLOSE, 0, 0);
     return 0;
   }
   if (command == "press" && argc == 4) {

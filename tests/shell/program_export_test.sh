@@ -9,7 +9,8 @@
 #   cancel           "&Cancel" in the progress dialog of a big table: the closing box, a
 #                    shorter but valid workbook; a second, uncancelled run has no box
 #   read_only_dir    the program directory read-only after a good run: the error
-#                    dialog, exit code 1, the old workbook byte for byte, no temporary file
+#                    dialog naming access denied (5), exit code 1, the old workbook byte
+#                    for byte, no temporary file
 #   locked_workbook  the old workbook cannot be replaced: the same, and the log file
 #                    (needs root for an immutable file; exits 77, skipped, otherwise:
 #                    Wine replaces a write-protected file; shell_win_tests cover the
@@ -166,6 +167,15 @@ expect_workbook() {
   [ "$(fact A1 "$facts")" = "$title" ] || fail "$file: A1 is '$(fact A1 "$facts")', not '$title'"
   [ "$(fact row3 "$facts")" = "$headers" ] ||
     fail "$file: header band '$(fact row3 "$facts")', not '$headers'"
+  # The document properties, read by a second, independent reader.
+  if /usr/bin/python3 -c 'import olefile' 2>/dev/null; then
+    local props
+    props=$(/usr/bin/python3 -c 'import sys, olefile
+m = olefile.OleFileIO(sys.argv[1]).get_metadata()
+print((m.title or b"").decode("cp1252") + "|" + (m.author or b"").decode("cp1252") + "|" + str(m.create_time is not None))' "$file") ||
+      fail "$file: its document properties do not read"
+    [ "$props" = "$title|xlsamples|True" ] || fail "$file: document properties '$props'"
+  fi
 }
 
 workbook_rows() { fact rows "$(sheet_facts "$1")"; }
@@ -178,12 +188,14 @@ no_temporary_files() {
 
 # The error dialog of a failed save names the operation and the file; Quit ends the
 # program with exit code 1.
+# $2, when given: the cause the description must name.
 expect_save_error() {
-  local file=$1 texts rc
+  local file=$1 cause=${2:-} texts rc
   drive wait-window "Error-Message" 60000 || fail "no error dialog after the failed save"
   texts=$(window_texts "Error-Message")
   grep -q "SAVEAS" <<<"$texts" || fail "the error dialog does not name SAVEAS: $texts"
   grep -qF "$file" <<<"$texts" || fail "the error dialog does not name $file: $texts"
+  [ -z "$cause" ] || grep -qF "$cause" <<<"$texts" || fail "the error dialog does not say $cause: $texts"
   drive press "Error-Message" 110 || fail "could not press Quit"
   wait_program
   rc=$?
@@ -250,24 +262,26 @@ case_cancel() {
   no_temporary_files
 }
 
-# $1: what is made read-only, the program directory or the old workbook.
+# $1: what is made read-only, the program directory or the old workbook; $2: the cause
+# the error must name.
 failed_save_keeps_old_workbook() {
-  local target=$1
+  local target=$1 cause=${2:-}
   lay_out
   start_program
   export_sample 1 Matrix.xls 320
   cp "$prog/Matrix.xls" "$base/Matrix.before" || fail "cannot copy the first workbook"
   make_read_only "$target" || fail "cannot make $target read-only"
   drive press "$main_title" 20 || fail "could not press Create Excel-Sheet again"
-  expect_save_error Matrix.xls
+  expect_save_error Matrix.xls "$cause"
   undo_read_only
   cmp -s "$base/Matrix.before" "$prog/Matrix.xls" || fail "the old workbook was changed"
   no_temporary_files
 }
 
 case_read_only_dir() {
-  failed_save_keeps_old_workbook "$prog"
-  echo "ok: read-only program directory, old workbook intact, no temporary file"
+  # The temporary file cannot be created there: access denied, not a missing file.
+  failed_save_keeps_old_workbook "$prog" "(5)"
+  echo "ok: read-only program directory reported as access denied, old workbook intact, no temporary file"
 }
 
 case_locked_workbook() {

@@ -65,6 +65,7 @@ TEST_F(ErrorsTest, CommandsOnEmptyAreaRaiseWithTheirNames) {
   };
   for (const auto& c : cases) {
     recorder_.errors.clear();
+    recorder_.raisers.clear();
     c.call();
     ASSERT_EQ(recorder_.errors.size(), 1u) << c.operation;
     const xb::Error& e = recorder_.errors[0];
@@ -74,6 +75,12 @@ TEST_F(ErrorsTest, CommandsOnEmptyAreaRaiseWithTheirNames) {
     EXPECT_EQ(e.operation, c.operation);
     EXPECT_TRUE(e.can_default && !e.can_retry && !e.can_substitute) << c.operation;
     EXPECT_EQ(e.description.text(), "Workarea not in use");
+    // The command is a library function of the engine, listed once, with line 0.
+    const ErrorRecorder::Raiser& r = recorder_.raisers.back();
+    EXPECT_EQ(r.name, c.operation);
+    EXPECT_EQ(r.file, "DBFCDX") << c.operation;
+    EXPECT_EQ(r.line, 0) << c.operation;
+    EXPECT_NE(r.caller, c.operation) << "listed twice";
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "runtime/call_chain.h"
 #include "runtime/settings.h"
 #include "tools/sample_data.h"
 
@@ -50,6 +51,9 @@ bool Exists(const std::string& path) {
 ErrorRecorder::ErrorRecorder() {
   previous_ = xb::SetErrorHandler([this](xb::Error& e) {
     errors.push_back(e);
+    // The raiser's level and its caller's, as the error report would list them.
+    raisers.push_back({xb::CallChain::ProcName(0), xb::CallChain::ProcFile(0),
+                       xb::CallChain::ProcLine(0), xb::CallChain::ProcName(1)});
     if (answers.empty()) return xb::Value::Logical(false);
     xb::Value v = answers.front();
     answers.pop_front();

@@ -27,6 +27,12 @@ class ErrorRecorder {
   ErrorRecorder();
   ~ErrorRecorder();
   std::vector<xb::Error> errors;
+  struct Raiser {
+    std::string name, file;
+    int line;
+    std::string caller;
+  };
+  std::vector<Raiser> raisers;    // the innermost level at each error, and its caller
   std::deque<xb::Value> answers;  // next answers; false when empty
 
  private:

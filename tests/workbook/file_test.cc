@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -311,6 +312,45 @@ TEST(WorkbookFile, AnEmptyWorkbookOfSeveralSheetsIsValid) {
   const Facts f = ReadBack(file);
   EXPECT_TRUE(f.Has("sheets Sheet1|Second")) << f.Find("sheets");
   EXPECT_EQ(f.Find("size 0 "), "0 0");
+}
+
+// The file carries its title (the sheet's title line), author and creation time, asks
+// for portrait pages, and a value of "" leaves its cell empty.
+TEST(WorkbookFile, PropertiesPortraitPagesAndEmptyTextsReadBack) {
+  TempDir dir;
+  const long long before = (long long)time(nullptr);
+  Book b(3);
+  LayOutSheet(b);
+  Put(Cell(b.sheet, 5, 2), "Value", T(""));       // a cell never given a value
+  Put(Cell(b.sheet, 4, 3), "Value", T(""));       // a text replaced by ""
+  Put(Cell(b.sheet, 6, 1), "Value", T("after"));  // the row goes on after them
+  const std::string file = dir.path() + "/Invoice.xls";
+  Get(b.book, "SaveAs", {T(file)});
+  const long long after = (long long)time(nullptr);
+  const Facts f = ReadBack(file);
+  const std::string props = f.Find("props ");
+  const std::string prefix = "Invoice-Overview|xlsamples|";
+  ASSERT_EQ(props.compare(0, prefix.size(), prefix), 0) << props;
+  const long long created = std::stoll(props.substr(prefix.size()));
+  EXPECT_GE(created, before);
+  EXPECT_LE(created, after);
+  EXPECT_EQ(f.Find("setup 0 "), "portrait=1 noorient=0");
+  for (const char* key : {"cell 0 4 1 ", "cell 0 3 2 "}) {
+    const std::string cell = f.Find(key);
+    EXPECT_TRUE(cell == "<none>" || cell == "6 ''") << key << cell;
+  }
+  EXPECT_EQ(f.Find("cell 0 5 0 "), "1 'after'");
+}
+
+TEST(WorkbookFile, AWorkbookWithoutATitleLineHasAnEmptyTitle) {
+  TempDir dir;
+  Book b(2);
+  Put(Cell(b.sheet, 1, 1), "Value", N(5));
+  const std::string file = dir.path() + "/n.xls";
+  Get(b.book, "SaveAs", {T(file)});
+  const Facts f = ReadBack(file);
+  EXPECT_EQ(f.Find("props ").rfind("|xlsamples|", 0), 0u) << f.Find("props ");
+  EXPECT_EQ(f.Find("setup 1 "), "portrait=1 noorient=0");
 }
 
 }  // namespace

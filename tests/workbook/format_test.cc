@@ -74,6 +74,13 @@ TEST(FileFormat, CompoundFileSizingAddsDifatPastOneHundredAndNineFatSectors) {
               uint64_t(c.sectors) + l.fat_sectors + l.difat_sectors + 1);
     EXPECT_GE(109 + uint64_t(l.difat_sectors) * 127, l.fat_sectors);
   }
+  // The summary stream takes sectors of its own, at least eight, and the FAT maps them.
+  const wb::CompoundLayout with_summary = wb::LayoutFor(126 * 512, 100);
+  EXPECT_EQ(with_summary.stream_sectors, 126u);
+  EXPECT_EQ(with_summary.summary_sectors, 8u);
+  EXPECT_EQ(with_summary.fat_sectors, 2u);  // 126 + 8 + 2 + 1 = 137 entries
+  EXPECT_EQ(with_summary.file_size, 512u * (1 + 126 + 8 + 2 + 1));
+  EXPECT_EQ(wb::LayoutFor(126 * 512).summary_sectors, 0u);
 }
 
 TEST(FileFormat, OnlyLatin1TextIsStoredCompressed) {

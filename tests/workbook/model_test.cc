@@ -110,7 +110,7 @@ TEST(WorkbookModel, ValuesReadBackAsTheyWereGiven) {
   Book b;
   struct Case {
     xb::Value in;
-  } cases[] = {{T("  lead")}, {T("trail   ")}, {T("")}, {N(-7)}, {N(0.001)}, {L(true)}};
+  } cases[] = {{T("  lead")}, {T("trail   ")}, {N(-7)}, {N(0.001)}, {L(true)}};
   int row = 1;
   for (const Case& c : cases) {
     xb::Value cell = Cell(b.sheet, row++, 2);
@@ -121,6 +121,10 @@ TEST(WorkbookModel, ValuesReadBackAsTheyWereGiven) {
   }
   xb::Value cell = Cell(b.sheet, 1, 2);
   Put(cell, "Value", xb::Value());
+  EXPECT_TRUE(Get(cell, "Value").IsNil());
+  // An empty text empties the cell, as in a spreadsheet: it reads back as no value.
+  Put(cell, "Value", T("text"));
+  Put(cell, "Value", T(""));
   EXPECT_TRUE(Get(cell, "Value").IsNil());
   // A range takes the value into every cell; a whole column does not take values.
   Put(Get(b.sheet, "Range", {T("C1:D2")}), "Value", N(4));

@@ -12,8 +12,14 @@ check, one fact per line, so that a C++ test can compare facts by key:
   frozen <sheet> <frozen> <horz_split_pos> <vert_split_pos> <first_visible> <active_pane>
   size <sheet> <nrows> <ncols>
   colour <index> <r>,<g>,<b>
+  props <title>|<author>|<creation time, seconds since 1970 UTC>   (olefile)
+  setup <sheet> portrait=<0|1> noorient=<0|1>   (the SETUP record of each worksheet)
 """
+import calendar
+import struct
 import sys
+
+import olefile
 import xlrd
 
 
@@ -25,9 +31,34 @@ def xf_text(book, xf):
         xf.border.bottom_colour_index)
 
 
+def properties(path, out):
+    """The document properties as olefile reads them, independently of xlrd."""
+    ole = olefile.OleFileIO(path)
+    meta = ole.get_metadata()
+    created = meta.create_time
+    out.append("props %s|%s|%s" % (
+        (meta.title or b"").decode("cp1252"), (meta.author or b"").decode("cp1252"),
+        calendar.timegm(created.timetuple()) if created else "none"))
+    # Walk the Workbook stream's records for each worksheet's SETUP record.
+    data = ole.openstream("Workbook").read()
+    at, sheet = 0, -1
+    while at + 4 <= len(data):
+        kind, size = struct.unpack_from("<HH", data, at)
+        body = data[at + 4:at + 4 + size]
+        if kind == 0x0809 and struct.unpack_from("<H", body, 2)[0] == 0x0010:
+            sheet += 1
+        elif kind == 0x00A1:
+            flags = struct.unpack_from("<H", body, 10)[0]
+            out.append("setup %d portrait=%d noorient=%d" % (
+                sheet, (flags >> 1) & 1, (flags >> 6) & 1))
+        at += 4 + size
+    ole.close()
+
+
 def main(path, cells):
     book = xlrd.open_workbook(path, formatting_info=True)
     out = []
+    properties(path, out)
     out.append("sheets " + "|".join(book.sheet_names()))
     for i in sorted(book.colour_map):
         rgb = book.colour_map[i]

@@ -68,12 +68,35 @@ TEST(WorkbookSaveWindows, AFileHeldOpenIsAnErrorAndStaysAsItWas) {
   CloseHandle(held);
   EXPECT_EQ(r.status, wb::kException);
   EXPECT_NE(r.description.find("Invoice.xls"), std::string::npos) << r.description;
+  // A sharing violation, named as such, not a plain "access denied".
+  EXPECT_NE(r.description.find("in use by another program"), std::string::npos) << r.description;
+  EXPECT_NE(r.description.find("(32)"), std::string::npos) << r.description;
   EXPECT_EQ(ReadFile(file), before);
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"Invoice.xls"});
 
   SaveText(dir.path() + "\\missing\\x.xls", "x", &r);
   EXPECT_EQ(r.status, wb::kException);
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"Invoice.xls"});
+}
+
+// A read-only workbook is not replaced: the save is refused, the old file and its
+// read-only mark stay, and no temporary file is left.
+TEST(WorkbookSaveWindows, AReadOnlyWorkbookIsRefusedAndKeptWithItsMark) {
+  TempDir dir("wbro");
+  const std::string file = dir.path() + "\\Matrix.xls";
+  wb::CallResult r;
+  SaveText(file, "old", &r);
+  ASSERT_TRUE(r.ok()) << r.description;
+  const std::string before = ReadFile(file);
+  ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
+  SaveText(file, "new", &r);
+  const DWORD attributes = GetFileAttributesA(file.c_str());
+  SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(r.status, wb::kException);
+  EXPECT_NE(r.description.find("Matrix.xls\" is read-only"), std::string::npos) << r.description;
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"Matrix.xls"});
 }
 
 }  // namespace
