@@ -1,7 +1,6 @@
 #include "browser/work_area_source.h"
 
-#include "runtime/date_text.h"
-#include "runtime/number_text.h"
+#include "tables/field_text.h"
 #include "tables/workarea.h"
 
 namespace browser {
@@ -87,22 +86,7 @@ std::string WorkAreaSource::FieldName(int index0) {
 
 std::string WorkAreaSource::FieldText(int index0) {
   AreaScope scope(area_);
-  const int position = index0 + 1;
-  const xb::Value value = tables::FieldValue(position);
-  switch (value.type()) {
-    case xb::Value::Type::kText:
-    case xb::Value::Type::kMemo:
-      return value.text();
-    case xb::Value::Type::kDate:
-      return xb::Dtoc(value.date());
-    case xb::Value::Type::kLogical:
-      return value.logical() ? ".T." : ".F.";
-    case xb::Value::Type::kNumber:
-      return xb::Trim(tables::StrInWidth(value.number(), tables::FieldWidth(position),
-                                         tables::FieldDecimals(position)));
-    default:
-      return xb::ValueAsText(value);
-  }
+  return tables::FieldText(index0 + 1);
 }
 
 }  // namespace browser

@@ -133,9 +133,11 @@ int FieldDecimals(int position);
 int FieldPosition(std::string_view name);  // 0 when there is no such field
 
 // The value of a field in the current record: C text (width as stored), N number with
-// the field's decimals (F, I, B, Y as numbers too), D date, L logical, M memo text,
-// T the date part. A missing field name raises 14 "Variable does not exist" (with
-// substitution allowed, the answer is then the value).
+// the field's decimals (F, I, B, Y, +, O as numbers too), D date, L logical, M memo
+// text (W its bytes), T and @ the date part, V and Q their stored bytes; a null value
+// (Visual FoxPro) is nil. The grids' text of any field is in tables/field_text.h. A missing field
+// name raises 14 "Variable does not exist" (with substitution allowed, the answer is then the
+// value).
 xb::Value FieldValue(const std::string& name);
 xb::Value FieldValue(int position);
 // The stored bytes of character field `position` of the current record, without a copy
