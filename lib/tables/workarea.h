@@ -94,6 +94,18 @@ using KeyFunction = std::function<xb::Value()>;
 bool CreateOrder(const std::string& index_file, const std::string& tag, const std::string& key_text,
                  KeyFunction key, bool unique = false);
 
+// Several CreateOrder calls in one: the same tags, file and state as calling CreateOrder
+// for each request in turn (and the same errors, raised tag by tag), but the table is
+// read once and the index file written once. True when every tag was created.
+struct TagRequest {
+  std::string index_file;  // must be empty, as for CreateOrder
+  std::string tag;
+  std::string key_text;
+  KeyFunction key;
+  bool unique = false;
+};
+bool CreateOrders(const std::vector<TagRequest>& requests);
+
 // Makes order n the controlling order without moving the record pointer. A number
 // beyond the order count selects record order.
 void SetOrder(int order);
