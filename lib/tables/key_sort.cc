@@ -9,56 +9,148 @@
 namespace tables {
 namespace {
 
-constexpr size_t kSmallBucket = 48;
+constexpr size_t kSmallGroup = 32;
+
+// Eight key bytes from `depth` on as one number (zeros past the key's end) beside the
+// key's index: entries sort in a contiguous array, and the keys are touched once per
+// eight bytes of depth.
+struct Entry {
+  uint64_t prefix;
+  uint32_t index;
+  uint32_t unused;
+};
 
 struct Sorter {
   const uint8_t* keys;
   size_t length;
-  std::vector<uint32_t> scratch;
+  std::vector<Entry> scratch;
 
-  void SmallSort(uint32_t* first, uint32_t* last, size_t depth) {
-    std::sort(first, last, [&](uint32_t x, uint32_t y) {
-      int c = std::memcmp(keys + x * length + depth, keys + y * length + depth, length - depth);
-      return c != 0 ? c < 0 : x < y;
+  uint64_t PrefixAt(uint32_t index, size_t depth) const {
+    const uint8_t* k = keys + size_t(index) * length + depth;
+    const size_t n = std::min<size_t>(8, length - depth);
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i) v = (v << 8) | k[i];
+    return v << (8 * (8 - n));
+  }
+
+  void SmallSort(Entry* first, Entry* last, size_t depth) {
+    std::sort(first, last, [&](const Entry& x, const Entry& y) {
+      int c = std::memcmp(keys + size_t(x.index) * length + depth,
+                          keys + size_t(y.index) * length + depth, length - depth);
+      return c != 0 ? c < 0 : x.index < y.index;
     });
   }
 
-  // Sorts [first, last), whose keys agree on their first `depth` bytes; the indexes
-  // come in ascending order within equal keys, and the counting pass keeps that.
-  void Sort(uint32_t* first, uint32_t* last, size_t depth) {
-    while (true) {
-      size_t n = size_t(last - first);
-      if (n < 2 || depth >= length) return;
-      if (n <= kSmallBucket) return SmallSort(first, last, depth);
-      size_t count[257] = {};
-      for (uint32_t* p = first; p != last; ++p) ++count[keys[*p * length + depth] + 1];
-      // One bucket holding everything: go to the next byte without moving anything.
-      if (std::find(count + 1, count + 257, n) != count + 257) {
-        ++depth;
-        continue;
-      }
-      for (int b = 1; b < 257; ++b) count[b] += count[b - 1];
-      uint32_t* out = scratch.data();
-      size_t start[256];
-      for (int b = 0; b < 256; ++b) start[b] = count[b];
-      for (uint32_t* p = first; p != last; ++p) out[count[keys[*p * length + depth]]++] = *p;
-      std::copy(out, out + n, first);
+  // Sorts [first, last), whose keys agree on their first `depth` bytes and which come
+  // in ascending index order: a stable radix sort on the next eight bytes, byte by byte
+  // from the last (skipping bytes all entries share), then each run of equal prefixes
+  // on the following eight.
+  void Sort(Entry* first, Entry* last, size_t depth) {
+    const size_t n = size_t(last - first);
+    if (n < 2 || depth >= length) return;
+    if (n <= kSmallGroup) return SmallSort(first, last, depth);
+    size_t count[8][256] = {};
+    for (Entry* e = first; e != last; ++e) {
+      e->prefix = PrefixAt(e->index, depth);
+      for (int d = 0; d < 8; ++d) ++count[d][(e->prefix >> (8 * d)) & 0xFF];
+    }
+    Entry* from = first;
+    Entry* to = scratch.data();
+    for (int d = 0; d < 8; ++d) {
+      if (std::find(count[d], count[d] + 256, n) != count[d] + 256) continue;  // one value
+      size_t start[256], sum = 0;
       for (int b = 0; b < 256; ++b) {
-        size_t begin = start[b], end = (b == 255) ? n : start[b + 1];
-        if (end - begin > 1) Sort(first + begin, first + end, depth + 1);
+        start[b] = sum;
+        sum += count[d][b];
       }
-      return;
+      for (Entry* e = from; e != from + n; ++e) to[start[(e->prefix >> (8 * d)) & 0xFF]++] = *e;
+      std::swap(from, to);
+    }
+    if (from != first) std::copy(from, from + n, first);
+    if (depth + 8 >= length) return;
+    for (Entry* g = first; g != last;) {
+      Entry* end = g + 1;
+      while (end != last && end->prefix == g->prefix) ++end;
+      if (end - g > 1) Sort(g, end, depth + 8);
+      g = end;
     }
   }
 };
 
+uint64_t HashKey(const uint8_t* k, size_t length) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, k + i, 8);
+    h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  for (; i < length; ++i) h = (h ^ k[i]) * 0x100000001B3ull;
+  return h ^ (h >> 29);
+}
+
+// Keys that repeat a lot (a product name, a customer number) sort as their distinct
+// values: each key is looked up once in a hash table, the distinct keys are sorted, and
+// the records are placed by the rank of their key in one counting pass, which keeps
+// equal keys in index order. False, and nothing done, when more than half the keys are
+// distinct: the plain sort is then cheaper.
+bool SortByDistinctKeys(const uint8_t* keys, size_t length, uint32_t count,
+                        std::vector<uint32_t>& out) {
+  const uint32_t limit = count / 2;
+  size_t slots = 16;
+  while (slots < size_t(limit) * 2) slots *= 2;
+  std::vector<uint32_t> table(slots, UINT32_MAX);  // distinct number, by hash
+  std::vector<uint32_t> first;                      // a record holding each distinct key
+  std::vector<uint32_t> id(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* k = keys + size_t(i) * length;
+    size_t slot = HashKey(k, length) & (slots - 1);
+    for (;;) {
+      const uint32_t d = table[slot];
+      if (d == UINT32_MAX) {
+        if (first.size() == limit) return false;
+        table[slot] = uint32_t(first.size());
+        id[i] = uint32_t(first.size());
+        first.push_back(i);
+        break;
+      }
+      if (std::memcmp(keys + size_t(first[d]) * length, k, length) == 0) {
+        id[i] = d;
+        break;
+      }
+      slot = (slot + 1) & (slots - 1);
+    }
+  }
+  table = {};
+  const uint32_t distinct = uint32_t(first.size());
+  std::vector<uint8_t> values(size_t(distinct) * length);
+  for (uint32_t d = 0; d < distinct; ++d)
+    std::memcpy(&values[size_t(d) * length], keys + size_t(first[d]) * length, length);
+  const std::vector<uint32_t> by_value = SortKeys(values.data(), length, distinct);
+  std::vector<uint32_t> start(distinct + 1, 0);  // by distinct number: first place
+  std::vector<uint32_t> rank(distinct);
+  for (uint32_t r = 0; r < distinct; ++r) rank[by_value[r]] = r;
+  for (uint32_t i = 0; i < count; ++i) ++start[rank[id[i]] + 1];
+  for (uint32_t r = 0; r < distinct; ++r) start[r + 1] += start[r];
+  out.resize(count);
+  for (uint32_t i = 0; i < count; ++i) out[start[rank[id[i]]]++] = i;
+  return true;
+}
+
+constexpr uint32_t kDistinctTry = 4096;  // below this the plain sort is quick anyway
+
 }  // namespace
 
 std::vector<uint32_t> SortKeys(const uint8_t* keys, size_t length, uint32_t count) {
+  std::vector<uint32_t> sorted;
+  if (count >= kDistinctTry && SortByDistinctKeys(keys, length, count, sorted)) return sorted;
+  std::vector<Entry> entries(count);
+  for (uint32_t i = 0; i < count; ++i) entries[i].index = i;
+  Sorter s{keys, length, std::vector<Entry>(count)};
+  if (count) s.Sort(entries.data(), entries.data() + count, 0);
   std::vector<uint32_t> index(count);
-  for (uint32_t i = 0; i < count; ++i) index[i] = i;
-  Sorter s{keys, length, std::vector<uint32_t>(count)};
-  if (count) s.Sort(index.data(), index.data() + count, 0);
+  for (uint32_t i = 0; i < count; ++i) index[i] = entries[i].index;
   return index;
 }
 

@@ -1,7 +1,10 @@
 // Building several tags in one pass: the index file is byte for byte the one that
 // creating the tags one after another writes, on first and later starts, with foreign
-// tags in front and with trees of several levels; the key sort past its memory budget
-// (runs in a temporary file, merged) hands out what the in-memory sort gives.
+// tags in front and with trees of several levels; the key sort, in memory and past its
+// memory budget (runs in a temporary file, merged), gives the order of a plain
+// comparison sort.
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -123,8 +126,9 @@ TEST(KeyRunSorterTest, RunsInATemporaryFileMergeToTheInMemoryOrder) {
     uint32_t count;
     size_t budget;
     int alphabet;  // few letters: many equal keys
-  } cases[] = {{1, 5000, 7, 3}, {5, 20000, 600, 4}, {40, 3000, 40 * 64, 2},
-               {7, 1, 1, 256},  {3, 0, 10, 2},      {12, 999, 12 * 1000, 256}};
+  } cases[] = {{1, 5000, 7, 3},          {5, 20000, 600, 4},   {40, 3000, 40 * 64, 2},
+               {7, 1, 1, 256},           {3, 0, 10, 2},        {12, 999, 12 * 1000, 256},
+               {17, 30000, 17 * 40000, 2}, {9, 30000, 9 * 40000, 256}};
   for (const auto& c : cases) {
     SCOPED_TRACE("length " + std::to_string(c.length) + " count " + std::to_string(c.count));
     std::vector<uint8_t> keys(c.length * c.count);
@@ -138,7 +142,13 @@ TEST(KeyRunSorterTest, RunsInATemporaryFileMergeToTheInMemoryOrder) {
     ASSERT_TRUE(sorter.Finish());
     const size_t per_run = std::max<size_t>(1, c.budget / c.length);
     EXPECT_EQ(sorter.runs(), c.count > per_run ? (c.count + per_run - 1) / per_run : 0);
-    const std::vector<uint32_t> expected = SortKeys(keys.data(), c.length, c.count);
+    // The expected order by plain comparison: key bytes, then record number.
+    std::vector<uint32_t> expected(c.count);
+    for (uint32_t i = 0; i < c.count; ++i) expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(), [&](uint32_t x, uint32_t y) {
+      return std::memcmp(&keys[x * c.length], &keys[y * c.length], c.length) < 0;
+    });
+    EXPECT_EQ(SortKeys(keys.data(), c.length, c.count), expected);
     for (int pass = 0; pass < 2; ++pass) {
       const uint8_t* key;
       uint32_t recno;
