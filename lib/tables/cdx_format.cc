@@ -1,7 +1,9 @@
 #include "tables/cdx_format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 
 #include "tables/bytes.h"
@@ -452,18 +454,6 @@ uint32_t AppendNewTag(const NewTag& add, std::vector<uint8_t>& image) {
   return header;
 }
 
-// A new tag as it looks once a later rewrite has copied it: built apart, then copied.
-uint32_t AppendCopiedNewTag(const NewTag& add, std::vector<uint8_t>& image) {
-  CdxFile built;
-  AppendNewTag(add, built.bytes);
-  CdxTag tag;
-  tag.header_offset = 0;
-  tag.root = GetLe32(built.bytes.data());
-  tag.key_length = add.key_length;
-  TreeOrder(built.bytes, tag.root, add.key_length, tag.tree_pages);
-  return CopyTag(built, tag, image);
-}
-
 // Moves every pointer of the tags whose headers are at `headers` by `shift` bytes.
 void MoveTags(std::vector<uint8_t>& b, const std::vector<uint32_t>& headers, uint32_t shift) {
   for (uint32_t h : headers) {
@@ -513,10 +503,34 @@ std::vector<uint8_t> BuildCdx(const CdxFile* old, const std::vector<size_t>& kee
     const CdxTag& t = old->tags[k];
     named.push_back({t.name, CopyTag(*old, t, tags_image)});
   }
+  // The new tags are built apart, two at a time (each reads only its own keys), then
+  // laid out: an earlier one as a later rewrite copies it, the last one as built.
+  std::vector<CdxFile> built(adds.size());
+  std::atomic<size_t> next{0};
+  auto build = [&] {
+    for (size_t i; (i = next++) < adds.size();) AppendNewTag(*adds[i], built[i].bytes);
+  };
+  if (adds.size() > 1 && std::thread::hardware_concurrency() > 1) {
+    std::thread helper(build);
+    build();
+    helper.join();
+  } else {
+    build();
+  }
   for (size_t i = 0; i < adds.size(); ++i) {
-    const bool last = i + 1 == adds.size();
-    uint32_t header =
-        last ? AppendNewTag(*adds[i], tags_image) : AppendCopiedNewTag(*adds[i], tags_image);
+    CdxTag tag;
+    tag.root = GetLe32(built[i].bytes.data());
+    tag.key_length = adds[i]->key_length;
+    uint32_t header;
+    if (i + 1 < adds.size()) {
+      TreeOrder(built[i].bytes, tag.root, tag.key_length, tag.tree_pages);
+      header = CopyTag(built[i], tag, tags_image);
+    } else {
+      header = uint32_t(tags_image.size());
+      MoveTags(built[i].bytes, {0}, header);
+      tags_image.insert(tags_image.end(), built[i].bytes.begin(), built[i].bytes.end());
+    }
+    built[i] = CdxFile{};
     named.push_back({adds[i]->name, header});
   }
   std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
