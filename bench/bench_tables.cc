@@ -20,10 +20,10 @@
 #include <fstream>
 #include <string>
 
+#include "bench/tag_floor.h"
 #include "runtime/error.h"
 #include "runtime/settings.h"
 #include "tables/workarea.h"
-#include "bench/tag_floor.h"
 #include "tools/sample_data.h"
 
 namespace {
@@ -69,8 +69,9 @@ class SqlitePeer {
     std::remove(path_.c_str());
     if (sqlite3_open(path_.c_str(), &db_) != SQLITE_OK) std::exit(1);
     Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-400000;");
-    Exec("CREATE TABLE product(id INTEGER, customer TEXT, product TEXT, invoice TEXT, "
-         "value REAL, inv_date TEXT)");
+    Exec(
+        "CREATE TABLE product(id INTEGER, customer TEXT, product TEXT, invoice TEXT, "
+        "value REAL, inv_date TEXT)");
     Exec("BEGIN");
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db_, "INSERT INTO product VALUES(?,?,?,?,?,?)", -1, &ins, nullptr);
@@ -193,8 +194,8 @@ int main(int argc, char** argv) {
   tables::CloseAll();
   std::filesystem::remove_all(dir);
 
-  std::printf("records: %u, table %.1f MiB; %d rounds, each: later start, floor, SQLite\n",
-              records, table_mib, kRounds);
+  std::printf("records: %u, table %.1f MiB; %d rounds, each: later start, floor, SQLite\n", records,
+              table_mib, kRounds);
   std::printf("open + build 3 tags, first start:     %.3f s\n", first);
   std::printf("open + rebuild 3 tags, later start:   median %.3f s, fastest %.3f s\n",
               later.Median(), later.Fastest());

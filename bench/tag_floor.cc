@@ -17,7 +17,8 @@ struct Keys {
 };
 
 void Lower(const uint8_t* from, size_t n, uint8_t* to) {
-  for (size_t i = 0; i < n; ++i) to[i] = uint8_t(from[i] >= 'A' && from[i] <= 'Z' ? from[i] + 32 : from[i]);
+  for (size_t i = 0; i < n; ++i)
+    to[i] = uint8_t(from[i] >= 'A' && from[i] <= 'Z' ? from[i] + 32 : from[i]);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace tables {
 namespace {
 
 constexpr size_t kSmallGroup = 32;
+constexpr size_t kParallelGroup = 100000;  // below this a second thread does not pay
 
 // Eight key bytes from `depth` on as one number (zeros past the key's end) beside the
 // key's index: entries sort in a contiguous array, and the keys are touched once per
@@ -23,7 +25,9 @@ struct Entry {
 struct Sorter {
   const uint8_t* keys;
   size_t length;
+  Entry* base;  // the whole array: a group's scratch is at the same place in `scratch`
   std::vector<Entry> scratch;
+  int threads = 1;
 
   uint64_t PrefixAt(uint32_t index, size_t depth) const {
     const uint8_t* k = keys + size_t(index) * length + depth;
@@ -55,7 +59,7 @@ struct Sorter {
       for (int d = 0; d < 8; ++d) ++count[d][(e->prefix >> (8 * d)) & 0xFF];
     }
     Entry* from = first;
-    Entry* to = scratch.data();
+    Entry* to = scratch.data() + (first - base);
     for (int d = 0; d < 8; ++d) {
       if (std::find(count[d], count[d] + 256, n) != count[d] + 256) continue;  // one value
       size_t start[256], sum = 0;
@@ -68,12 +72,25 @@ struct Sorter {
     }
     if (from != first) std::copy(from, from + n, first);
     if (depth + 8 >= length) return;
-    for (Entry* g = first; g != last;) {
-      Entry* end = g + 1;
-      while (end != last && end->prefix == g->prefix) ++end;
-      if (end - g > 1) Sort(g, end, depth + 8);
-      g = end;
+    // Runs of equal prefixes are independent: with two threads, each takes about half.
+    Entry* split = first;
+    if (threads > 1 && n >= kParallelGroup) {
+      split = first + n / 2;
+      while (split != last && split != first && split->prefix == (split - 1)->prefix) ++split;
     }
+    auto runs = [this, depth](Entry* from_entry, Entry* to_entry) {
+      for (Entry* g = from_entry; g != to_entry;) {
+        Entry* end = g + 1;
+        while (end != to_entry && end->prefix == g->prefix) ++end;
+        if (end - g > 1) Sort(g, end, depth + 8);
+        g = end;
+      }
+    };
+    if (split == first || split == last) return runs(first, last);
+    threads = 1;
+    std::thread helper(runs, split, last);
+    runs(first, split);
+    helper.join();
   }
 };
 
@@ -96,12 +113,12 @@ uint64_t HashKey(const uint8_t* k, size_t length) {
 // equal keys in index order. False, and nothing done, when more than half the keys are
 // distinct: the plain sort is then cheaper.
 bool SortByDistinctKeys(const uint8_t* keys, size_t length, uint32_t count,
-                        std::vector<uint32_t>& out) {
+                        std::vector<uint32_t>& out, int threads) {
   const uint32_t limit = count / 2;
   size_t slots = 16;
   while (slots < size_t(limit) * 2) slots *= 2;
   std::vector<uint32_t> table(slots, UINT32_MAX);  // distinct number, by hash
-  std::vector<uint32_t> first;                      // a record holding each distinct key
+  std::vector<uint32_t> first;                     // a record holding each distinct key
   std::vector<uint32_t> id(count);
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* k = keys + size_t(i) * length;
@@ -127,7 +144,7 @@ bool SortByDistinctKeys(const uint8_t* keys, size_t length, uint32_t count,
   std::vector<uint8_t> values(size_t(distinct) * length);
   for (uint32_t d = 0; d < distinct; ++d)
     std::memcpy(&values[size_t(d) * length], keys + size_t(first[d]) * length, length);
-  const std::vector<uint32_t> by_value = SortKeys(values.data(), length, distinct);
+  const std::vector<uint32_t> by_value = SortKeys(values.data(), length, distinct, threads);
   std::vector<uint32_t> start(distinct + 1, 0);  // by distinct number: first place
   std::vector<uint32_t> rank(distinct);
   for (uint32_t r = 0; r < distinct; ++r) rank[by_value[r]] = r;
@@ -142,12 +159,13 @@ constexpr uint32_t kDistinctTry = 4096;  // below this the plain sort is quick a
 
 }  // namespace
 
-std::vector<uint32_t> SortKeys(const uint8_t* keys, size_t length, uint32_t count) {
+std::vector<uint32_t> SortKeys(const uint8_t* keys, size_t length, uint32_t count, int threads) {
   std::vector<uint32_t> sorted;
-  if (count >= kDistinctTry && SortByDistinctKeys(keys, length, count, sorted)) return sorted;
+  if (count >= kDistinctTry && SortByDistinctKeys(keys, length, count, sorted, threads))
+    return sorted;
   std::vector<Entry> entries(count);
   for (uint32_t i = 0; i < count; ++i) entries[i].index = i;
-  Sorter s{keys, length, std::vector<Entry>(count)};
+  Sorter s{keys, length, entries.data(), std::vector<Entry>(count), threads};
   if (count) s.Sort(entries.data(), entries.data() + count, 0);
   std::vector<uint32_t> index(count);
   for (uint32_t i = 0; i < count; ++i) index[i] = entries[i].index;
@@ -176,8 +194,10 @@ struct KeyRunSorter::Run {
   size_t at = 0, filled = 0;  // entries in the buffer: current and held
 };
 
-KeyRunSorter::KeyRunSorter(size_t key_length, size_t budget_bytes)
-    : length_(key_length), capacity_(std::max<size_t>(1, budget_bytes / key_length)) {}
+KeyRunSorter::KeyRunSorter(size_t key_length, size_t budget_bytes, int threads)
+    : length_(key_length),
+      capacity_(std::max<size_t>(1, budget_bytes / key_length)),
+      threads_(threads) {}
 
 KeyRunSorter::~KeyRunSorter() {
   if (file_) {
@@ -208,7 +228,7 @@ bool KeyRunSorter::Spill() {
     file_ = error ? nullptr : std::fopen(path_.c_str(), "w+b");
     if (!file_) return !(failed_ = true);
   }
-  const std::vector<uint32_t> order = SortKeys(keys_.data(), length_, held_);
+  const std::vector<uint32_t> order = SortKeys(keys_.data(), length_, held_, threads_);
   auto run = std::make_unique<Run>();
   run->offset = runs_.empty()
                     ? 0
@@ -238,7 +258,7 @@ bool KeyRunSorter::Spill() {
 
 bool KeyRunSorter::Finish() {
   if (runs_.empty()) {
-    order_ = SortKeys(keys_.data(), length_, held_);
+    order_ = SortKeys(keys_.data(), length_, held_, threads_);
     return Rewind();
   }
   if (held_ && !Spill()) return false;

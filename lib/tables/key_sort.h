@@ -14,8 +14,8 @@
 namespace tables {
 
 // Returns the indexes 0..count-1 ordered by their keys (key i at keys + i * length),
-// ties by index.
-std::vector<uint32_t> SortKeys(const uint8_t* keys, size_t length, uint32_t count);
+// ties by index. With threads 2, a large sort uses a second thread for half its work.
+std::vector<uint32_t> SortKeys(const uint8_t* keys, size_t length, uint32_t count, int threads = 1);
 
 // Keys of records 1, 2, 3, ... in that order go in; they come out by key, equal keys
 // by record number. Memory: about budget_bytes for the keys (at least one key), plus
@@ -23,7 +23,7 @@ std::vector<uint32_t> SortKeys(const uint8_t* keys, size_t length, uint32_t coun
 // different threads.
 class KeyRunSorter {
  public:
-  KeyRunSorter(size_t key_length, size_t budget_bytes);
+  KeyRunSorter(size_t key_length, size_t budget_bytes, int threads = 1);
   ~KeyRunSorter();
   KeyRunSorter(const KeyRunSorter&) = delete;
   KeyRunSorter& operator=(const KeyRunSorter&) = delete;
@@ -56,6 +56,7 @@ class KeyRunSorter {
   std::vector<std::unique_ptr<Run>> runs_;
   std::vector<size_t> heap_;  // runs by their current key, then run number
   bool failed_ = false;
+  int threads_;
 };
 
 }  // namespace tables

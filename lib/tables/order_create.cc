@@ -2,7 +2,6 @@
 // one pass over the table, sort them (in runs past a memory budget, on two threads),
 // then rewrite the index file once under its rebuild lock, keeping the other tags.
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -138,7 +137,8 @@ struct Build {
 void ComputeKeys(Area& a, std::vector<Build>& builds) {
   const uint32_t n = a.count();
   for (auto& b : builds)
-    b.sorter = std::make_unique<KeyRunSorter>(size_t(b.shape.length), kKeyMemoryBudget);
+    b.sorter = std::make_unique<KeyRunSorter>(size_t(b.shape.length), kKeyMemoryBudget,
+                                              std::thread::hardware_concurrency() > 1 ? 2 : 1);
   const uint32_t saved_pos = a.pos;
   const int saved_order = a.order;
   a.order = 0;
@@ -165,25 +165,12 @@ void ComputeKeys(Area& a, std::vector<Build>& builds) {
   a.order = saved_order;
 }
 
-// Sorts every tag's keys, the larger sorts first, on two threads.
+// Sorts every tag's keys, one tag after the other, each sort on two threads where the
+// machine has them (a tag's sort splits its work; the tags' sizes differ too much for
+// one thread per tag to keep both busy).
 void SortAll(std::vector<Build>& builds) {
-  std::vector<Build*> work;
   for (auto& b : builds)
-    if (!b.failed) work.push_back(&b);
-  std::stable_sort(work.begin(), work.end(), [](const Build* x, const Build* y) {
-    return x->shape.length > y->shape.length;
-  });
-  std::atomic<size_t> next{0};
-  auto worker = [&] {
-    for (size_t i; (i = next++) < work.size();) work[i]->failed = !work[i]->sorter->Finish();
-  };
-  if (work.size() > 1 && std::thread::hardware_concurrency() > 1) {
-    std::thread helper(worker);
-    worker();
-    helper.join();
-  } else {
-    worker();
-  }
+    if (!b.failed) b.failed = !b.sorter->Finish();
 }
 
 // Steps 3 and 4 (second half): under the exclusive rebuild lock, read the file as it is

@@ -126,9 +126,14 @@ TEST(KeyRunSorterTest, RunsInATemporaryFileMergeToTheInMemoryOrder) {
     uint32_t count;
     size_t budget;
     int alphabet;  // few letters: many equal keys
-  } cases[] = {{1, 5000, 7, 3},          {5, 20000, 600, 4},   {40, 3000, 40 * 64, 2},
-               {7, 1, 1, 256},           {3, 0, 10, 2},        {12, 999, 12 * 1000, 256},
-               {17, 30000, 17 * 40000, 2}, {9, 30000, 9 * 40000, 256}};
+  } cases[] = {{1, 5000, 7, 3},
+               {5, 20000, 600, 4},
+               {40, 3000, 40 * 64, 2},
+               {7, 1, 1, 256},
+               {3, 0, 10, 2},
+               {12, 999, 12 * 1000, 256},
+               {17, 30000, 17 * 40000, 2},
+               {9, 30000, 9 * 40000, 256}};
   for (const auto& c : cases) {
     SCOPED_TRACE("length " + std::to_string(c.length) + " count " + std::to_string(c.count));
     std::vector<uint8_t> keys(c.length * c.count);
@@ -163,6 +168,27 @@ TEST(KeyRunSorterTest, RunsInATemporaryFileMergeToTheInMemoryOrder) {
       }
       EXPECT_EQ(i, c.count);
       ASSERT_TRUE(sorter.Rewind());
+    }
+  }
+}
+
+TEST(SortKeysTest, TwoThreadsGiveTheOrderOfOne) {
+  std::mt19937 random(7);
+  struct Case {
+    size_t length;
+    uint32_t count;
+    int alphabet;
+  } cases[] = {{12, 300000, 256}, {20, 250000, 3}, {6, 200000, 26}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("length " + std::to_string(c.length));
+    std::vector<uint8_t> keys(c.length * c.count);
+    for (auto& b : keys) b = uint8_t('a' + random() % unsigned(c.alphabet));
+    const std::vector<uint32_t> one = SortKeys(keys.data(), c.length, c.count, 1);
+    EXPECT_EQ(SortKeys(keys.data(), c.length, c.count, 2), one);
+    for (uint32_t i = 1; i < c.count; ++i) {
+      const int order = std::memcmp(&keys[size_t(one[i - 1]) * c.length],
+                                    &keys[size_t(one[i]) * c.length], c.length);
+      ASSERT_TRUE(order < 0 || (order == 0 && one[i - 1] < one[i])) << i;
     }
   }
 }
