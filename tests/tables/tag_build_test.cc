@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,6 +118,21 @@ TEST_F(TagBuildTest, ARequestFailingLeavesTheOthersAsSingleCreationsWould) {
   EXPECT_EQ(OrderTagName(1, 2), "EXCEL3");
   EXPECT_EQ(OrderTagName(1, 3), "EXCEL1");
   EXPECT_EQ(CurrentOrder(), 3);
+}
+
+TEST_F(TagBuildTest, AUniqueTagHoldsTheFirstRecordOfEachKey) {
+  WriteSamples();
+  SelectArea(1);
+  ASSERT_TRUE(Open("PRODUCT.DBF"));
+  std::map<std::string, long> first;  // lower-case product -> its first record
+  for (GoTop(); !Eof(); Skip(1)) first.emplace(LowerAscii(FieldValue("PRODUCT").text()), RecNo());
+  ASSERT_TRUE(CreateOrder("", "PRODUCTS", "LOWER(PRODUCT)", KeyLower("PRODUCT"), true));
+  std::vector<long> expected, ours;
+  for (const auto& [key, recno] : first) expected.push_back(recno);
+  for (GoTop(); !Eof(); Skip(1)) ours.push_back(RecNo());
+  EXPECT_EQ(ours, expected);
+  EXPECT_EQ(KeyCount(), long(first.size()));
+  EXPECT_TRUE(recorder_.errors.empty());
 }
 
 TEST(KeyRunSorterTest, RunsInATemporaryFileMergeToTheInMemoryOrder) {
