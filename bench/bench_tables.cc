@@ -117,9 +117,52 @@ class SqlitePeer {
   sqlite3* db_ = nullptr;
 };
 
+void ExitOnError() {
+  xb::SetErrorHandler([](xb::Error& e) {
+    std::fprintf(stderr, "error %d %s %s\n", e.gen_code, e.description.text().c_str(),
+                 e.file_name.c_str());
+    std::exit(1);
+    return xb::Value();
+  });
+  xb::Set(xb::kSetExclusive, xb::Value::Text("OFF"));
+}
+
+// One side as a process of its own, for timing from outside:
+//   --prepare DIR [RECORDS]  writes DIR/PRODUCT.DBF and its index (a first start)
+//   --later DIR              a later start: open and rebuild the three tags
+//   --floor DIR              the floor program, writing DIR/FLOOR.cdx
+int RunSide(const std::string& mode, const std::string& dir, uint32_t records) {
+  const std::string table = dir + "/PRODUCT.DBF";
+  if (mode == "--floor") {
+    const std::string why = bench::BuildTagsFloor(table, dir + "/FLOOR.cdx");
+    if (!why.empty()) std::fprintf(stderr, "floor: %s\n", why.c_str());
+    return why.empty() ? 0 : 1;
+  }
+  if (mode == "--prepare") {
+    std::filesystem::create_directories(dir);
+    if (!samples::WriteLargeProductTable(table, records).empty()) return 1;
+  } else if (mode != "--later") {
+    std::fprintf(stderr,
+                 "usage: bench_tables [RECORDS] | --prepare DIR [RECORDS] | --later DIR"
+                 " | --floor DIR\n");
+    return 2;
+  }
+  ExitOnError();
+  tables::OpenOptions open;
+  open.file = table;
+  tables::SelectArea(1);
+  tables::OpenTable(open);
+  CreateTags();
+  tables::CloseAll();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && argv[1][0] == '-')
+    return RunSide(argv[1], argv[2],
+                   argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 1000000);
   const uint32_t records = argc > 1 ? uint32_t(std::strtoul(argv[1], nullptr, 10)) : 1000000;
   const std::string dir =
       (std::filesystem::temp_directory_path() / ("bench_tables_" + std::to_string(getpid())))
@@ -134,13 +177,7 @@ int main(int argc, char** argv) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
   const double table_mib = double(std::filesystem::file_size(table)) / (1 << 20);
 
-  xb::SetErrorHandler([](xb::Error& e) {
-    std::fprintf(stderr, "error %d %s %s\n", e.gen_code, e.description.text().c_str(),
-                 e.file_name.c_str());
-    std::exit(1);
-    return xb::Value();
-  });
-  xb::Set(xb::kSetExclusive, xb::Value::Text("OFF"));
+  ExitOnError();
   tables::OpenOptions open;
   open.file = table;
 
