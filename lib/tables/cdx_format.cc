@@ -137,7 +137,8 @@ void Mark(std::vector<uint8_t>& seen, uint32_t offset) {
 
 }  // namespace
 
-std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out) {
+std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
+                     const std::vector<std::string>& unwalked) {
   out = CdxFile{};
   out.bytes = std::move(bytes);
   const auto& b = out.bytes;
@@ -162,6 +163,10 @@ std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out) {
       return "tag " + name + ": header overlaps another page" + At(n.recno);
     Mark(seen, n.recno);
     t.name = name;
+    if (std::find(unwalked.begin(), unwalked.end(), name) != unwalked.end()) {
+      out.tags.push_back(std::move(t));
+      continue;
+    }
     Walker tw{b, t.key_length, seen, &t};
     if (auto why = tw.Walk(t.root, 0); !why.empty()) return "tag " + name + ": " + why;
     seen = std::move(tw.seen);

@@ -40,8 +40,11 @@ struct CdxFile {
   std::vector<CdxTag> tags;  // in tag-list order (the order of their headers)
 };
 
-// Validates and indexes a file image. Empty text on success, else what is wrong.
-std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out);
+// Validates and indexes a file image. Empty text on success, else what is wrong. Tags
+// named in `unwalked` (about to be replaced) are listed with their headers only: their
+// trees are neither checked nor indexed.
+std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
+                     const std::vector<std::string>& unwalked = {});
 
 // The record numbers of a tag in key order; a number above max_recno is corruption.
 std::string TagRecords(const CdxFile& file, const CdxTag& tag, uint32_t max_recno,

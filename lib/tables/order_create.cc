@@ -186,8 +186,10 @@ bool RewriteIndex(Area& a, std::vector<Build*>& adds, CdxFile& old, std::vector<
     a.index_file.LockRebuild(true);
     std::vector<uint8_t> bytes;
     old = CdxFile{};
+    std::vector<std::string> replaced;
+    for (const Build* b : adds) replaced.push_back(b->name);
     bool have_old = a.index_file.ReadAll(bytes) && !bytes.empty() &&
-                    ParseCdx(std::move(bytes), old).empty();  // else started afresh
+                    ParseCdx(std::move(bytes), old, replaced).empty();  // else started afresh
     kept.clear();
     if (have_old)
       for (size_t i = 0; i < old.tags.size(); ++i) {
