@@ -1,7 +1,7 @@
 // bench_tables [RECORDS]: on a generated PRODUCT table (1,000,000 records by default)
 // measures a first start (open, build the three tags, index file made) and later starts
 // (open, rebuild the three tags with the index present), a full walk in order 2, going
-// to the last key and to a middle key position, and the peak memory; and, in the same
+// to the last key and to a middle key position, and a later start's peak memory; and, in the same
 // run and in turns with the later starts, two peers: SQLite building the three
 // equivalent indexes on text keys over the same rows, and a lean floor program that
 // reads the file, takes each key from the record bytes, sorts once and writes once.
@@ -33,11 +33,19 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
-long PeakKib() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return 0;
+// The peak memory of a later start in a process of its own (this one also holds the
+// SQLite peer): this program run again with --later, its maximum resident size.
+long LaterStartPeakKib(const char* self, const std::string& dir) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(self, self, "--later", dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return 0;
+  return usage.ru_maxrss;
 }
 
 // As the program's start-up does it.
@@ -226,7 +234,7 @@ int main(int argc, char** argv) {
   tables::GoToKeyPosition(records / 2);
   long middle = tables::KeyPosition();
   auto b2 = Clock::now();
-  const long peak_kib = PeakKib();
+  const long peak_kib = LaterStartPeakKib(argv[0], dir);
 
   tables::CloseAll();
   std::filesystem::remove_all(dir);
@@ -248,7 +256,7 @@ int main(int argc, char** argv) {
               Seconds(w0, w1), read, Seconds(w1, w2));
   std::printf("go to last key (%ld): %.1f us; go to key %ld: %.1f us\n", last,
               Seconds(b0, b1) * 1e6, middle, Seconds(b1, b2) * 1e6);
-  std::printf("peak memory: %.1f MiB = %.2f x table size\n", peak_kib / 1024.0,
+  std::printf("peak memory of a later start: %.1f MiB = %.2f x table size\n", peak_kib / 1024.0,
               peak_kib / 1024.0 / table_mib);
   return 0;
 }
