@@ -1,8 +1,7 @@
 #include "browser/work_area_source.h"
 
-#include "runtime/date_text.h"
-#include "runtime/number_text.h"
 #include "runtime/oem_text.h"
+#include "tables/field_text.h"
 #include "tables/workarea.h"
 
 namespace browser {
@@ -89,20 +88,16 @@ std::string WorkAreaSource::FieldName(int index0) {
 std::string WorkAreaSource::FieldText(int index0) {
   AreaScope scope(area_);
   const int position = index0 + 1;
-  const xb::Value value = tables::FieldValue(position);
-  switch (value.type()) {
-    case xb::Value::Type::kText:
-    case xb::Value::Type::kMemo:
-      return xb::TableTextToAnsi(value.text(), tables::CodePage());
-    case xb::Value::Type::kDate:
-      return xb::Dtoc(value.date());
-    case xb::Value::Type::kLogical:
-      return value.logical() ? ".T." : ".F.";
-    case xb::Value::Type::kNumber:
-      return xb::Trim(tables::StrInWidth(value.number(), tables::FieldWidth(position),
-                                         tables::FieldDecimals(position)));
+  const std::string text = tables::FieldText(position);
+  // Stored text is in the table's code page; the grid shows Windows text. A null shows
+  // as ".NULL." whatever the type, which converts to itself.
+  switch (tables::FieldType(position)) {
+    case 'C':
+    case 'M':
+    case 'V':
+      return xb::TableTextToAnsi(text, tables::CodePage());
     default:
-      return xb::ValueAsText(value);
+      return text;
   }
 }
 

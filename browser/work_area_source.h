@@ -1,9 +1,11 @@
 // WorkAreaSource: the rows of the table in one work area, for a grid. Every call selects
 // that area for its own duration and puts the current area back, so a grid reaches its
 // table without changing which work area the program has current.
-// Field texts (automatic columns): character and memo converted from the table's code
-// page to Windows text (TableTextToAnsi), dates in the date
-// format, logical ".T."/".F.", numbers in the field's width and decimals, trimmed.
+// Field texts (automatic columns) are the table engine's field texts (tables/field_text.h):
+// character, memo and varchar converted from the table's code page to Windows text
+// (TableTextToAnsi), dates in the date format, logical ".T."/".F.", numbers in the
+// field's width and decimals, trimmed; date-times with their time of day, binary contents
+// as a marker with their size, nulls as ".NULL.".
 #pragma once
 
 #include "gui/grid_source.h"

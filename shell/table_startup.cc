@@ -12,11 +12,13 @@ void OpenWithTags(int area, const char* file, const char* id_tag, const char* cu
   tables::OpenOptions open;
   open.file = file;
   tables::OpenTable(open);  // the outcome is not looked at: an empty area raises below
-  tables::CreateOrder("", id_tag, "STR(ID_NR)", tables::KeyStr("ID_NR"));
-  tables::CreateOrder(
-      "", customer_tag, "LOWER(CUSTOMER) + INVOICE ",
-      tables::KeyConcat({tables::KeyLower("CUSTOMER"), tables::KeyField("INVOICE")}));
-  tables::CreateOrder("", product_tag, "LOWER(PRODUCT)", tables::KeyLower("PRODUCT"));
+  // The three tags as three successive creations would leave them, built in one pass.
+  tables::CreateOrders({
+      {"", id_tag, "STR(ID_NR)", tables::KeyStr("ID_NR")},
+      {"", customer_tag, "LOWER(CUSTOMER) + INVOICE ",
+       tables::KeyConcat({tables::KeyLower("CUSTOMER"), tables::KeyField("INVOICE")})},
+      {"", product_tag, "LOWER(PRODUCT)", tables::KeyLower("PRODUCT")},
+  });
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "tables/cdx_format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 
 #include "tables/bytes.h"
@@ -144,7 +146,8 @@ void Mark(std::vector<uint8_t>& seen, uint32_t offset) {
 
 }  // namespace
 
-std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out) {
+std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
+                     const std::vector<std::string>& unwalked) {
   out = CdxFile{};
   out.bytes = std::move(bytes);
   const auto& b = out.bytes;
@@ -169,6 +172,10 @@ std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out) {
       return "tag " + name + ": header overlaps another page" + At(n.recno);
     Mark(seen, n.recno);
     t.name = name;
+    if (std::find(unwalked.begin(), unwalked.end(), name) != unwalked.end()) {
+      out.tags.push_back(std::move(t));
+      continue;
+    }
     Walker tw{b, t.key_length, seen, &t};
     if (auto why = tw.Walk(t.root, 0); !why.empty()) return "tag " + name + ": " + why;
     seen = std::move(tw.seen);
@@ -264,7 +271,8 @@ struct TreeBuilder {
   }
 
   // Packs sorted keys into leaves, left to right; returns the leaves.
-  std::vector<Child> Leaves(const uint8_t* keys, const uint32_t* recnos, size_t count) {
+  std::vector<Child> Leaves(const NewTag& tag) {
+    const size_t count = tag.count;
     const int dbits = BitLength(uint64_t(key_length));
     const int tbits = dbits;
     const int rmin = std::max(1, BitLength(max_recno));
@@ -302,8 +310,17 @@ struct TreeBuilder {
     };
     start();
     uint32_t left_sibling = kNone;
+    std::string prev_key(static_cast<size_t>(key_length), static_cast<char>(pad));
+    uint32_t prev_recno = 0;
     for (size_t i = 0; i < count; ++i) {
-      const uint8_t* k = keys + i * size_t(key_length);
+      const uint8_t* k;
+      uint32_t recno;
+      if (tag.keys) {
+        k = tag.keys + i * size_t(key_length);
+        recno = tag.recnos[i];
+      } else {
+        tag.next(&k, &recno);
+      }
       int sig = Significant(k);
       int dup = 0;
       if (prev) {
@@ -315,29 +332,28 @@ struct TreeBuilder {
         finish();
         PutLe32(image.data() + page + 4, left_sibling);
         left_sibling = page;
-        leaves.push_back({page,
-                          std::string(reinterpret_cast<const char*>(prev), size_t(key_length)),
-                          recnos[i - 1]});
+        leaves.push_back({page, prev_key, prev_recno});
         start();
         dup = 0;
         stored = uint32_t(sig);
       }
       int trail = key_length - sig;
       uint64_t v =
-          uint64_t(recnos[i]) | (uint64_t(dup) << rbits) | (uint64_t(trail) << (rbits + dbits));
+          uint64_t(recno) | (uint64_t(dup) << rbits) | (uint64_t(trail) << (rbits + dbits));
       uint8_t* e = image.data() + page + 24 + n * uint32_t(entry_size);
       for (int b = 0; b < entry_size; ++b) e[b] = uint8_t(v >> (8 * b));
       key_end -= stored;
       std::memcpy(image.data() + page + key_end, k + dup, stored);
       ++n;
-      prev = k;
+      // The key source may reuse its bytes: keep a copy for the next comparison.
+      std::memcpy(prev_key.data(), k, size_t(key_length));
+      prev = reinterpret_cast<const uint8_t*>(prev_key.data());
       prev_sig = sig;
+      prev_recno = recno;
     }
     finish();
     PutLe32(image.data() + page + 4, left_sibling);
-    std::string last = prev ? std::string(reinterpret_cast<const char*>(prev), size_t(key_length))
-                            : std::string(size_t(key_length), char(pad));
-    leaves.push_back({page, last, count ? recnos[count - 1] : 0});
+    leaves.push_back({page, prev_key, prev_recno});
     return leaves;
   }
 
@@ -368,8 +384,8 @@ struct TreeBuilder {
   }
 
   // Builds the whole tree and returns its root.
-  uint32_t Build(const uint8_t* keys, const uint32_t* recnos, size_t count) {
-    std::vector<Child> level = Leaves(keys, recnos, count);
+  uint32_t Build(const NewTag& tag) {
+    std::vector<Child> level = Leaves(tag);
     while (level.size() > 1) level = Interior(level);
     uint8_t* root = image.data() + level[0].page;
     PutLe16(root, GetLe16(root) | kRoot);
@@ -428,34 +444,115 @@ uint32_t CopyTag(const CdxFile& old, const CdxTag& tag, std::vector<uint8_t>& im
 
 }  // namespace
 
+namespace {
+
+// The pages of a tree in the order a parse visits them (the order CopyTag lays them out).
+void TreeOrder(const std::vector<uint8_t>& b, uint32_t page, int key_length,
+               std::vector<uint32_t>& out) {
+  out.push_back(page);
+  const uint8_t* p = b.data() + page;
+  if (GetLe16(p) & kLeaf) return;
+  const uint32_t entry = uint32_t(key_length) + 8, count = GetLe16(p + 2);
+  for (uint32_t i = 0; i < count; ++i)
+    TreeOrder(b, GetBe32(p + 12 + i * entry + uint32_t(key_length) + 4), key_length, out);
+}
+
+// A new tag's header and tree appended to the image.
+uint32_t AppendNewTag(const NewTag& add, std::vector<uint8_t>& image) {
+  uint32_t header = uint32_t(image.size());
+  image.resize(image.size() + 2 * kCdxPage, 0);
+  TreeBuilder tb{add.key_length, add.pad, add.max_recno, image};
+  uint32_t root = tb.Build(add);
+  WriteHeader(image.data() + header, root, add.key_length, uint8_t(0x60 | (add.unique ? 1 : 0)),
+              add.key_text, "");
+  return header;
+}
+
+// Moves every pointer of the tags whose headers are at `headers` by `shift` bytes.
+void MoveTags(std::vector<uint8_t>& b, const std::vector<uint32_t>& headers, uint32_t shift) {
+  for (uint32_t h : headers) {
+    const uint32_t root = GetLe32(b.data() + h);
+    const int key_length = int(GetLe16(b.data() + h + 12));
+    std::vector<uint32_t> pages;
+    TreeOrder(b, root, key_length, pages);
+    for (uint32_t p : pages) {
+      uint8_t* page = b.data() + p;
+      for (int side : {4, 8}) {
+        uint32_t s = GetLe32(page + side);
+        if (s != kNone) PutLe32(page + side, s + shift);
+      }
+      if (!(GetLe16(page) & kLeaf)) {
+        const uint32_t entry = uint32_t(key_length) + 8, count = GetLe16(page + 2);
+        for (uint32_t i = 0; i < count; ++i) {
+          uint8_t* child = page + 12 + i * entry + uint32_t(key_length) + 4;
+          PutBe32(child, GetBe32(child) + shift);
+        }
+      }
+    }
+    PutLe32(b.data() + h, root + shift);
+  }
+}
+
+}  // namespace
+
 std::vector<uint8_t> BuildCdx(const CdxFile* old, const std::vector<size_t>& keep,
                               const NewTag& add) {
+  std::vector<const NewTag*> adds;
+  if (!add.name.empty()) adds.push_back(&add);
+  return BuildCdx(old, keep, adds);
+}
+
+std::vector<uint8_t> BuildCdx(const CdxFile* old, const std::vector<size_t>& keep,
+                              const std::vector<const NewTag*>& adds) {
   // The directory sits right after the file header; its size depends on the offsets it
-  // holds, so it is sized first and the tags laid out behind it.
+  // holds, so it is sized first and the tags laid out behind it. The tags come first
+  // (built once) at offset 0 of their own image and are moved behind the directory.
+  struct Named {
+    std::string name;
+    uint32_t header;
+  };
+  std::vector<uint8_t> tags_image;
+  std::vector<Named> named;
+  for (size_t k : keep) {
+    const CdxTag& t = old->tags[k];
+    named.push_back({t.name, CopyTag(*old, t, tags_image)});
+  }
+  // The new tags are built apart, two at a time (each reads only its own keys), then
+  // laid out: an earlier one as a later rewrite copies it, the last one as built.
+  std::vector<CdxFile> built(adds.size());
+  std::atomic<size_t> next{0};
+  auto build = [&] {
+    for (size_t i; (i = next++) < adds.size();) AppendNewTag(*adds[i], built[i].bytes);
+  };
+  if (adds.size() > 1 && std::thread::hardware_concurrency() > 1) {
+    std::thread helper(build);
+    build();
+    helper.join();
+  } else {
+    build();
+  }
+  for (size_t i = 0; i < adds.size(); ++i) {
+    CdxTag tag;
+    tag.root = GetLe32(built[i].bytes.data());
+    tag.key_length = adds[i]->key_length;
+    uint32_t header;
+    if (i + 1 < adds.size()) {
+      TreeOrder(built[i].bytes, tag.root, tag.key_length, tag.tree_pages);
+      header = CopyTag(built[i], tag, tags_image);
+    } else {
+      header = uint32_t(tags_image.size());
+      MoveTags(built[i].bytes, {0}, header);
+      tags_image.insert(tags_image.end(), built[i].bytes.begin(), built[i].bytes.end());
+    }
+    built[i] = CdxFile{};
+    named.push_back({adds[i]->name, header});
+  }
+  std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
+    return a.name != b.name ? a.name < b.name : a.header < b.header;
+  });
   size_t dir_pages = 1;
   for (;;) {
-    std::vector<uint8_t> image(2 * kCdxPage + dir_pages * kCdxPage, 0);
-    struct Named {
-      std::string name;
-      uint32_t header;
-    };
-    std::vector<Named> named;
-    for (size_t k : keep) {
-      const CdxTag& t = old->tags[k];
-      named.push_back({t.name, CopyTag(*old, t, image)});
-    }
-    if (!add.name.empty()) {
-      uint32_t header = uint32_t(image.size());
-      image.resize(image.size() + 2 * kCdxPage, 0);
-      TreeBuilder tb{add.key_length, add.pad, add.max_recno, image};
-      uint32_t root = tb.Build(add.keys, add.recnos, add.count);
-      WriteHeader(image.data() + header, root, add.key_length, uint8_t(0x60 | (add.unique ? 1 : 0)),
-                  add.key_text, "");
-      named.push_back({add.name, header});
-    }
-    std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
-      return a.name != b.name ? a.name < b.name : a.header < b.header;
-    });
+    const uint32_t base = 2 * kCdxPage, shift = uint32_t(base + dir_pages * kCdxPage);
     std::string keys;
     std::vector<uint32_t> recnos;
     uint32_t max_offset = 1;
@@ -463,19 +560,21 @@ std::vector<uint8_t> BuildCdx(const CdxFile* old, const std::vector<size_t>& kee
       std::string k = n.name.substr(0, kTagNameLength);
       k.resize(kTagNameLength, ' ');
       keys += k;
-      recnos.push_back(n.header);
-      max_offset = std::max(max_offset, n.header);
+      recnos.push_back(n.header + shift);
+      max_offset = std::max(max_offset, n.header + shift);
     }
     std::vector<uint8_t> dir;
     TreeBuilder db{kTagNameLength, ' ', max_offset, dir};
-    uint32_t root =
-        db.Build(reinterpret_cast<const uint8_t*>(keys.data()), recnos.data(), recnos.size());
+    NewTag directory;
+    directory.keys = reinterpret_cast<const uint8_t*>(keys.data());
+    directory.recnos = recnos.data();
+    directory.count = recnos.size();
+    uint32_t root = db.Build(directory);
     if (dir.size() > dir_pages * kCdxPage) {
       dir_pages = dir.size() / kCdxPage;
       continue;
     }
     // Move the directory's own pointers to where it lands (right after the header).
-    const uint32_t base = 2 * kCdxPage;
     for (size_t p = 0; p < dir.size(); p += kCdxPage) {
       uint8_t* page = dir.data() + p;
       for (int side : {4, 8}) {
@@ -490,9 +589,14 @@ std::vector<uint8_t> BuildCdx(const CdxFile* old, const std::vector<size_t>& kee
         }
       }
     }
+    std::vector<uint8_t> image(shift, 0);
     std::copy(dir.begin(), dir.end(), image.begin() + base);
     // Unused directory pages (when it shrank) stay as empty leaves nobody points to.
     WriteHeader(image.data(), root + base, kTagNameLength, 0xE0, "", "");
+    std::vector<uint32_t> headers;
+    for (const auto& n : named) headers.push_back(n.header);
+    MoveTags(tags_image, headers, shift);
+    image.insert(image.end(), tags_image.begin(), tags_image.end());
     return image;
   }
 }

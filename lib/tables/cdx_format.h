@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,11 @@ struct CdxFile {
   std::vector<CdxTag> tags;  // in tag-list order (the order of their headers)
 };
 
-// Validates and indexes a file image. Empty text on success, else what is wrong.
-std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out);
+// Validates and indexes a file image. Empty text on success, else what is wrong. Tags
+// named in `unwalked` (about to be replaced) are listed with their headers only: their
+// trees are neither checked nor indexed.
+std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
+                     const std::vector<std::string>& unwalked = {});
 
 // The record numbers of a tag in key order; a number above max_recno is corruption.
 std::string TagRecords(const CdxFile& file, const CdxTag& tag, uint32_t max_recno,
@@ -58,7 +62,9 @@ std::string TagKeys(const CdxFile& file, const CdxTag& tag, uint8_t pad,
 // of a numeric, date or time type, else a blank.
 uint8_t PadForKey(const std::string& key_text, const std::vector<FieldInfo>& fields);
 
-// A tag to add: keys of key_length bytes each, sorted with their record numbers.
+// A tag to add: keys of key_length bytes each, sorted with their record numbers,
+// either as arrays (keys, recnos) or, when keys is null, handed out one by one by
+// `next` (count times; the key bytes need to stay valid only until the next call).
 struct NewTag {
   std::string name;
   std::string key_text;
@@ -67,6 +73,7 @@ struct NewTag {
   bool unique = false;
   const uint8_t* keys = nullptr;
   const uint32_t* recnos = nullptr;
+  std::function<void(const uint8_t** key, uint32_t* recno)> next;
   size_t count = 0;
   uint32_t max_recno = 0;  // sizes the record-number bits of the leaves
 };
@@ -75,6 +82,11 @@ struct NewTag {
 // order) copied, then `add` (when add.name is not empty) at the end of the tag list.
 std::vector<uint8_t> BuildCdx(const CdxFile* old, const std::vector<size_t>& keep,
                               const NewTag& add);
+// The same with several new tags at the end, in this order. The file is byte for byte
+// the one that adding them one at a time gives (each earlier new tag laid out as a
+// kept tag is copied), so one write stands for several.
+std::vector<uint8_t> BuildCdx(const CdxFile* old, const std::vector<size_t>& keep,
+                              const std::vector<const NewTag*>& adds);
 
 // Encodes a key value as index bytes: numbers and dates as order-preserving doubles.
 std::string NumberKey(double v);

@@ -1,5 +1,6 @@
 #include "tables/dbf_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -55,9 +56,14 @@ std::string CheckField(const FieldInfo& f, bool binary_memo) {
     case 'I':
       if (f.width != 4) return bad("integer width is not 4");
       break;
+    case '+':
+      if (f.width != 4) return bad("autoincrement width is not 4");
+      break;
     case 'B':
     case 'Y':
     case 'T':
+    case '@':
+    case 'O':
       if (f.width != 8) return bad("width is not 8");
       break;
     case 'M':
@@ -66,8 +72,16 @@ std::string CheckField(const FieldInfo& f, bool binary_memo) {
       if (f.width != (binary_memo ? 4 : 10) && f.width != 4 && f.width != 10)
         return bad("memo pointer width is neither 4 nor 10");
       break;
+    case 'W':
+      if (f.width != 4) return bad("blob pointer width is not 4");
+      break;
+    case 'V':
+    case 'Q':
+      if (f.width < 1 || f.width > 254) return bad("variable width out of range");
+      break;
     case '0':
-      break;  // the system null-flags field
+      if (f.width < 1) return bad("null flags width is 0");
+      break;
     default: {
       char buf[64];
       std::snprintf(buf, sizeof buf, "unknown field type 0x%02X", unsigned(uint8_t(f.type)));
@@ -81,8 +95,40 @@ std::string CheckField(const FieldInfo& f, bool binary_memo) {
 
 bool TableHeader::has_memo_fields() const {
   for (const auto& f : fields)
-    if (f.type == 'M' || f.type == 'G' || f.type == 'P') return true;
+    if (IsMemoType(f.type)) return true;
   return false;
+}
+
+namespace {
+bool FlagBit(const TableHeader& h, int bit, const uint8_t* record) {
+  if (bit < 0 || h.null_flags_field < 0) return false;
+  const FieldInfo& flags = h.fields[size_t(h.null_flags_field)];
+  if (bit >= flags.width * 8) return false;
+  return (record[flags.offset + bit / 8] >> (bit % 8)) & 1;
+}
+
+// Gives out the null-flag bits: nullable fields one, V/Q fields one more, in field
+// order. Bits past the width of _NullFlags are never read (FlagBit checks).
+void AssignFlagBits(TableHeader& h) {
+  for (size_t i = 0; i < h.fields.size(); ++i)
+    if (h.fields[i].type == '0') h.null_flags_field = int(i);
+  if (h.null_flags_field < 0) return;
+  int next = 0;
+  for (auto& f : h.fields) {
+    if (f.type == '0') continue;
+    if (f.flags & kFieldNullable) f.null_bit = next++;
+    if (f.type == 'V' || f.type == 'Q') f.length_bit = next++;
+  }
+}
+}  // namespace
+
+bool TableHeader::IsNull(const FieldInfo& f, const uint8_t* record) const {
+  return FlagBit(*this, f.null_bit, record);
+}
+
+int TableHeader::StoredLength(const FieldInfo& f, const uint8_t* record) const {
+  if (!FlagBit(*this, f.length_bit, record)) return f.width;
+  return std::min<int>(record[f.offset + f.width - 1], f.width - 1);
 }
 
 std::string ParseHeader(const uint8_t* b, size_t available, int64_t file_size, TableHeader& out) {
@@ -101,14 +147,11 @@ std::string ParseHeader(const uint8_t* b, size_t available, int64_t file_size, T
   if (available < out.header_length) return "the header could not be read";
   bool binary_memo = out.binary_memo_pointers();
   size_t pos = 32;
-  bool terminated = false;
   uint32_t sum = 1;
-  while (pos < out.header_length) {
-    if (b[pos] == 0x0D) {
-      terminated = true;
-      break;
-    }
-    if (pos + 32 > out.header_length) break;
+  // The terminator ends the descriptors; some writers put another byte (often 0) there,
+  // so the header length and the record length bound them too.
+  while (pos + 32 <= out.header_length && b[pos] != 0x0D && b[pos] != 0x00 &&
+         sum < out.record_length) {
     const uint8_t* d = b + pos;
     FieldInfo f;
     size_t n = 0;
@@ -128,8 +171,8 @@ std::string ParseHeader(const uint8_t* b, size_t available, int64_t file_size, T
     out.fields.push_back(std::move(f));
     pos += 32;
   }
-  if (!terminated) return "the field descriptors have no terminator";
   if (out.fields.empty()) return "the table has no fields";
+  AssignFlagBits(out);
   if (sum != out.record_length)
     return Fmt("record length %lld does not match the fields (%lld)", out.record_length, sum);
   int64_t data = file_size - out.header_length;
@@ -238,8 +281,49 @@ uint32_t MemoBlock(const FieldInfo& f, const uint8_t* raw, bool binary_memo) {
   return v > 0 && v < 4294967296.0 ? uint32_t(v) : 0;
 }
 
+namespace {
+// The Julian days of 0001-01-01 and 9999-12-31: the dates the run time can show.
+constexpr int32_t kFirstDay = 1721426;
+constexpr int32_t kLastDay = 5373484;
+constexpr int32_t kMillisecondsPerDay = 86400000;
+
+double DoubleOf(const uint8_t* raw) {
+  uint64_t bits = GetLe64(raw);
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return std::isfinite(v) ? v : 0;
+}
+}  // namespace
+
+bool DecodeDateTime(const uint8_t* raw, xb::Date* day, int32_t* milliseconds) {
+  // Read as unsigned so that a huge or negative day number is only out of range.
+  const uint32_t jd = GetLe32(raw), ms = GetLe32(raw + 4);
+  if (jd < uint32_t(kFirstDay) || jd > uint32_t(kLastDay) || ms >= uint32_t(kMillisecondsPerDay))
+    return false;
+  *day = xb::Date{int32_t(jd)};
+  *milliseconds = int32_t(ms);
+  return true;
+}
+
+void EncodeDateTime(xb::Date day, int32_t milliseconds, uint8_t* raw) {
+  PutLe32(raw, uint32_t(day.julian));
+  PutLe32(raw + 4, day.empty() ? 0 : uint32_t(milliseconds));
+}
+
 xb::Value DecodeField(const FieldInfo& f, const uint8_t* raw, bool binary_memo) {
+  return DecodeField(f, raw, binary_memo, f.width);
+}
+
+xb::Value DecodeField(const FieldInfo& f, const uint8_t* raw, bool binary_memo, int length) {
   switch (f.type) {
+    case 'V':
+    case 'Q':
+    case '0':
+      return xb::Value::Text(std::string(reinterpret_cast<const char*>(raw), size_t(length)));
+    case '+':
+      return xb::Value::Number(double(int32_t(GetLe32(raw))), 0);
+    case 'O':
+      return xb::Value::Number(DoubleOf(raw), f.decimals);
     case 'C':
       return xb::Value::Text(std::string(reinterpret_cast<const char*>(raw), size_t(f.width)));
     case 'N':
@@ -251,19 +335,20 @@ xb::Value DecodeField(const FieldInfo& f, const uint8_t* raw, bool binary_memo) 
       return xb::Value::Logical(raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y');
     case 'I':
       return xb::Value::Number(double(int32_t(GetLe32(raw))), 0);
-    case 'B': {
-      uint64_t bits = GetLe64(raw);
-      double v;
-      std::memcpy(&v, &bits, 8);
-      return xb::Value::Number(std::isfinite(v) ? v : 0, f.decimals);
-    }
+    case 'B':
+      return xb::Value::Number(DoubleOf(raw), f.decimals);
     case 'Y':
       return xb::Value::Number(double(int64_t(GetLe64(raw))) / 10000.0, 4);
     case 'T':
-      return xb::Value::FromDate(xb::DateOfJulian(int32_t(GetLe32(raw))));
+    case '@': {
+      xb::Date day;
+      int32_t ms = 0;
+      return xb::Value::FromDate(DecodeDateTime(raw, &day, &ms) ? day : xb::Date{});
+    }
     case 'M':
     case 'G':
     case 'P':
+    case 'W':
       return xb::Value::Number(double(MemoBlock(f, raw, binary_memo)), 0);
     default:
       return xb::Value::Text(std::string(reinterpret_cast<const char*>(raw), size_t(f.width)));
@@ -278,26 +363,63 @@ xb::Value EmptyValue(const FieldInfo& f) {
     case 'F':
     case 'I':
     case 'B':
+    case '+':
+    case 'O':
       return xb::Value::Number(0, f.decimals);
     case 'Y':
       return xb::Value::Number(0, 4);
     case 'D':
     case 'T':
+    case '@':
       return xb::Value::FromDate(xb::Date{});
     case 'L':
       return xb::Value::Logical(false);
     case 'M':
     case 'G':
     case 'P':
+    case 'W':
       return xb::Value::Memo("");
+    case 'V':
+    case 'Q':
+    case '0':
+      return xb::Value::Text("");
     default:
       return xb::Value::Text(std::string(size_t(f.width), ' '));
   }
 }
 
-bool EncodeField(const FieldInfo& f, const xb::Value& v, uint8_t* raw, bool binary_memo) {
+bool EncodeField(const FieldInfo& f, const xb::Value& v, uint8_t* raw, bool /*binary_memo*/,
+                 bool* short_value) {
   const size_t w = size_t(f.width);
+  if (short_value) *short_value = false;
   switch (f.type) {
+    case 'V':
+    case 'Q': {
+      const std::string& s = v.text();
+      std::memset(raw, 0, w);
+      std::memcpy(raw, s.data(), std::min(w, s.size()));
+      if (s.size() < w) {
+        raw[w - 1] = uint8_t(s.size());
+        if (short_value) *short_value = true;
+      }
+      return s.size() <= w;
+    }
+    case '0':
+      std::memset(raw, 0, w);
+      return true;
+    case '+':
+      PutLe32(raw, uint32_t(int32_t(std::llround(v.number()))));
+      return true;
+    case 'O': {
+      double d = v.number();
+      uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      PutLe64(raw, bits);
+      return true;
+    }
+    case '@':
+      EncodeDateTime(v.date(), 0, raw);
+      return true;
     case 'C': {
       const std::string& s = v.text();
       std::memset(raw, ' ', w);
@@ -340,14 +462,14 @@ bool EncodeField(const FieldInfo& f, const xb::Value& v, uint8_t* raw, bool bina
       PutLe64(raw, uint64_t(std::llround(v.number() * 10000.0)));
       return true;
     case 'T':
-      PutLe32(raw, uint32_t(v.date().julian));
-      PutLe32(raw + 4, 0);
+      EncodeDateTime(v.date(), 0, raw);
       return true;
     case 'M':
     case 'G':
-    case 'P': {
+    case 'P':
+    case 'W': {
       uint32_t block = uint32_t(v.number());
-      if (w == 4 && binary_memo) {
+      if (w == 4) {  // 4-byte pointers are binary in every version (see MemoBlock)
         PutLe32(raw, block);
         return true;
       }

@@ -1,6 +1,12 @@
 // The DBF table format: header, field descriptors and field encodings of dBASE III,
-// FoxPro 2.x and Visual FoxPro tables. Parsing checks everything a later read relies
-// on, so a table that parses can be read without further bounds checks.
+// FoxPro 2.x and Visual FoxPro tables, with the Visual FoxPro 9 and dBASE 7 field types.
+// Parsing checks everything a later read relies on, so a table that parses can be read
+// without further bounds checks.
+//
+// Null flags: a Visual FoxPro table with nullable fields or V/Q fields has a system
+// field `_NullFlags` (type '0'); each nullable field owns one bit of it (set: the value
+// is null) and each V/Q field one more (set: the value is shorter than the field and
+// its length is in the field's last byte), given out in field order, null bit first.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +19,27 @@ namespace tables {
 
 struct FieldInfo {
   std::string name;  // upper case as stored
-  char type = 'C';   // C N F D L M I B Y T (G P read as memo pointers)
+  // C N F D L M I B Y T; G P W memo pointers; V varchar, Q varbinary, 0 null flags
+  // (Visual FoxPro); + autoincrement, @ timestamp, O double (dBASE 7).
+  char type = 'C';
   int width = 0;
   int decimals = 0;
-  int offset = 0;  // inside the record, after the deletion flag
-  uint8_t flags = 0;
+  int offset = 0;       // inside the record, after the deletion flag
+  uint8_t flags = 0;    // 0x01 system field, 0x02 nullable, 0x04 binary
+  int null_bit = -1;    // bit in the null flags that marks a null value
+  int length_bit = -1;  // V/Q: bit that marks a value shorter than the field
 };
+
+constexpr uint8_t kFieldNullable = 0x02;
+
+// Field types whose bytes point into the memo file.
+inline bool IsMemoType(char type) {
+  return type == 'M' || type == 'G' || type == 'P' || type == 'W';
+}
+// Field types whose contents are bytes, not text: shown by size, never as they are.
+inline bool IsBinaryType(char type) {
+  return type == 'Q' || type == 'W' || type == 'G' || type == 'P' || type == '0';
+}
 
 struct TableHeader {
   uint8_t version = 0x03;
@@ -28,8 +49,13 @@ struct TableHeader {
   uint8_t table_flags = 0;  // 0x01 production index, 0x02 memo (Visual FoxPro)
   uint8_t code_page_mark = 0;
   std::vector<FieldInfo> fields;
+  int null_flags_field = -1;  // index of the _NullFlags field, -1 when there is none
 
   bool has_memo_fields() const;
+  // Whether field f of the record (bytes from the deletion flag on) holds null.
+  bool IsNull(const FieldInfo& f, const uint8_t* record) const;
+  // The stored length of field f: its width, or for a short V/Q value the length byte.
+  int StoredLength(const FieldInfo& f, const uint8_t* record) const;
   // Visual FoxPro tables keep memo pointers as 4-byte integers.
   bool binary_memo_pointers() const {
     return version == 0x30 || version == 0x31 || version == 0x32;
@@ -39,7 +65,9 @@ struct TableHeader {
 constexpr int kTableFlagsOffset = 28;
 constexpr uint8_t kProductionIndexFlag = 0x01;
 
-// Parses the header of a table file whose size is file_size. `bytes` holds at least the
+// Parses the header of a table file whose size is file_size. The field descriptors end
+// at the 0x0D terminator; when another byte stands there, at the header length (the
+// last whole descriptor before it) or once the fields fill the record. `bytes` holds at least the
 // first min(file_size, header length) bytes. Returns an empty text, or what is wrong.
 std::string ParseHeader(const uint8_t* bytes, size_t available, int64_t file_size,
                         TableHeader& out);
@@ -49,8 +77,14 @@ int CodePageOfMark(uint8_t mark);
 uint8_t MarkOfCodePage(int code_page);
 
 // A field of a record as a value; memo fields give their block number as N (the caller
-// reads the memo). `raw` points at the field's bytes.
+// reads the memo). `raw` points at the field's bytes. V and Q give `length` bytes (see
+// TableHeader::StoredLength), T and @ their date part, 0 its bytes.
+xb::Value DecodeField(const FieldInfo& f, const uint8_t* raw, bool binary_memo, int length);
 xb::Value DecodeField(const FieldInfo& f, const uint8_t* raw, bool binary_memo);
+
+// T and @ fields: the day and the milliseconds since midnight. False for an empty value
+// and for a day or time out of range (years 1 to 9999, less than a day).
+bool DecodeDateTime(const uint8_t* raw, xb::Date* day, int32_t* milliseconds);
 // The block number held in a memo field (0 for none).
 uint32_t MemoBlock(const FieldInfo& f, const uint8_t* raw, bool binary_memo);
 // The empty value of a field (the value at end of table).
@@ -58,7 +92,12 @@ xb::Value EmptyValue(const FieldInfo& f);
 
 // Writes v into the field's bytes; memo fields take the block number as a number.
 // Returns false when the value does not fit (a number too wide is stored as asterisks).
-bool EncodeField(const FieldInfo& f, const xb::Value& v, uint8_t* raw, bool binary_memo);
+// V and Q store a shorter value zero-padded with its length in the last byte; the
+// caller sets the length bit when *short_value is true. T and @ take a date (no time).
+bool EncodeField(const FieldInfo& f, const xb::Value& v, uint8_t* raw, bool binary_memo,
+                 bool* short_value = nullptr);
+// Writes a day and milliseconds since midnight into a T or @ field.
+void EncodeDateTime(xb::Date day, int32_t milliseconds, uint8_t* raw);
 
 // Julian day numbers for T fields and date keys.
 int64_t JulianOf(xb::Date d);

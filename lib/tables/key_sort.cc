@@ -1,62 +1,344 @@
 #include "tables/key_sort.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
 namespace tables {
 namespace {
 
-constexpr size_t kSmallBucket = 48;
+constexpr size_t kSmallGroup = 32;
+constexpr size_t kParallelGroup = 100000;  // below this a second thread does not pay
+
+// Eight key bytes from `depth` on as one number (zeros past the key's end) beside the
+// key's index: entries sort in a contiguous array, and the keys are touched once per
+// eight bytes of depth.
+struct Entry {
+  uint64_t prefix;
+  uint32_t index;
+  uint32_t unused;
+};
 
 struct Sorter {
   const uint8_t* keys;
   size_t length;
-  std::vector<uint32_t> scratch;
+  Entry* base;  // the whole array: a group's scratch is at the same place in `scratch`
+  std::vector<Entry> scratch;
+  int threads = 1;
 
-  void SmallSort(uint32_t* first, uint32_t* last, size_t depth) {
-    std::sort(first, last, [&](uint32_t x, uint32_t y) {
-      int c = std::memcmp(keys + x * length + depth, keys + y * length + depth, length - depth);
-      return c != 0 ? c < 0 : x < y;
+  uint64_t PrefixAt(uint32_t index, size_t depth) const {
+    const uint8_t* k = keys + size_t(index) * length + depth;
+    const size_t n = std::min<size_t>(8, length - depth);
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i) v = (v << 8) | k[i];
+    return v << (8 * (8 - n));
+  }
+
+  void SmallSort(Entry* first, Entry* last, size_t depth) {
+    std::sort(first, last, [&](const Entry& x, const Entry& y) {
+      int c = std::memcmp(keys + size_t(x.index) * length + depth,
+                          keys + size_t(y.index) * length + depth, length - depth);
+      return c != 0 ? c < 0 : x.index < y.index;
     });
   }
 
-  // Sorts [first, last), whose keys agree on their first `depth` bytes; the indexes
-  // come in ascending order within equal keys, and the counting pass keeps that.
-  void Sort(uint32_t* first, uint32_t* last, size_t depth) {
-    while (true) {
-      size_t n = size_t(last - first);
-      if (n < 2 || depth >= length) return;
-      if (n <= kSmallBucket) return SmallSort(first, last, depth);
-      size_t count[257] = {};
-      for (uint32_t* p = first; p != last; ++p) ++count[keys[*p * length + depth] + 1];
-      // One bucket holding everything: go to the next byte without moving anything.
-      if (std::find(count + 1, count + 257, n) != count + 257) {
-        ++depth;
-        continue;
-      }
-      for (int b = 1; b < 257; ++b) count[b] += count[b - 1];
-      uint32_t* out = scratch.data();
-      size_t start[256];
-      for (int b = 0; b < 256; ++b) start[b] = count[b];
-      for (uint32_t* p = first; p != last; ++p) out[count[keys[*p * length + depth]]++] = *p;
-      std::copy(out, out + n, first);
-      for (int b = 0; b < 256; ++b) {
-        size_t begin = start[b], end = (b == 255) ? n : start[b + 1];
-        if (end - begin > 1) Sort(first + begin, first + end, depth + 1);
-      }
-      return;
+  // Sorts [first, last), whose keys agree on their first `depth` bytes and which come
+  // in ascending index order: a stable radix sort on the next eight bytes, byte by byte
+  // from the last (skipping bytes all entries share), then each run of equal prefixes
+  // on the following eight.
+  void Sort(Entry* first, Entry* last, size_t depth) {
+    const size_t n = size_t(last - first);
+    if (n < 2 || depth >= length) return;
+    if (n <= kSmallGroup) return SmallSort(first, last, depth);
+    size_t count[8][256] = {};
+    for (Entry* e = first; e != last; ++e) {
+      e->prefix = PrefixAt(e->index, depth);
+      for (int d = 0; d < 8; ++d) ++count[d][(e->prefix >> (8 * d)) & 0xFF];
     }
+    Entry* from = first;
+    Entry* to = scratch.data() + (first - base);
+    for (int d = 0; d < 8; ++d) {
+      if (std::find(count[d], count[d] + 256, n) != count[d] + 256) continue;  // one value
+      size_t start[256], sum = 0;
+      for (int b = 0; b < 256; ++b) {
+        start[b] = sum;
+        sum += count[d][b];
+      }
+      for (Entry* e = from; e != from + n; ++e) to[start[(e->prefix >> (8 * d)) & 0xFF]++] = *e;
+      std::swap(from, to);
+    }
+    if (from != first) std::copy(from, from + n, first);
+    if (depth + 8 >= length) return;
+    // Runs of equal prefixes are independent: with two threads, each takes about half.
+    Entry* split = first;
+    if (threads > 1 && n >= kParallelGroup) {
+      split = first + n / 2;
+      while (split != last && split != first && split->prefix == (split - 1)->prefix) ++split;
+    }
+    auto runs = [this, depth](Entry* from_entry, Entry* to_entry) {
+      for (Entry* g = from_entry; g != to_entry;) {
+        Entry* end = g + 1;
+        while (end != to_entry && end->prefix == g->prefix) ++end;
+        if (end - g > 1) Sort(g, end, depth + 8);
+        g = end;
+      }
+    };
+    if (split == first || split == last) return runs(first, last);
+    threads = 1;
+    std::thread helper(runs, split, last);
+    runs(first, split);
+    helper.join();
   }
 };
 
+uint64_t HashKey(const uint8_t* k, size_t length) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, k + i, 8);
+    h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  for (; i < length; ++i) h = (h ^ k[i]) * 0x100000001B3ull;
+  return h ^ (h >> 29);
+}
+
+// Keys that repeat a lot (a product name, a customer number) sort as their distinct
+// values: each key is looked up once in a hash table, the distinct keys are sorted, and
+// the records are placed by the rank of their key in one counting pass, which keeps
+// equal keys in index order. False, and nothing done, when more than half the keys are
+// distinct: the plain sort is then cheaper.
+bool SortByDistinctKeys(const uint8_t* keys, size_t length, uint32_t count,
+                        std::vector<uint32_t>& out, int threads) {
+  const uint32_t limit = count / 2;
+  size_t slots = 16;
+  while (slots < size_t(limit) * 2) slots *= 2;
+  std::vector<uint32_t> table(slots, UINT32_MAX);  // distinct number, by hash
+  std::vector<uint32_t> first;                     // a record holding each distinct key
+  std::vector<uint32_t> id(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* k = keys + size_t(i) * length;
+    size_t slot = HashKey(k, length) & (slots - 1);
+    for (;;) {
+      const uint32_t d = table[slot];
+      if (d == UINT32_MAX) {
+        if (first.size() == limit) return false;
+        table[slot] = uint32_t(first.size());
+        id[i] = uint32_t(first.size());
+        first.push_back(i);
+        break;
+      }
+      if (std::memcmp(keys + size_t(first[d]) * length, k, length) == 0) {
+        id[i] = d;
+        break;
+      }
+      slot = (slot + 1) & (slots - 1);
+    }
+  }
+  table = {};
+  const uint32_t distinct = uint32_t(first.size());
+  std::vector<uint8_t> values(size_t(distinct) * length);
+  for (uint32_t d = 0; d < distinct; ++d)
+    std::memcpy(&values[size_t(d) * length], keys + size_t(first[d]) * length, length);
+  const std::vector<uint32_t> by_value = SortKeys(values.data(), length, distinct, threads);
+  std::vector<uint32_t> start(distinct + 1, 0);  // by distinct number: first place
+  std::vector<uint32_t> rank(distinct);
+  for (uint32_t r = 0; r < distinct; ++r) rank[by_value[r]] = r;
+  for (uint32_t i = 0; i < count; ++i) ++start[rank[id[i]] + 1];
+  for (uint32_t r = 0; r < distinct; ++r) start[r + 1] += start[r];
+  out.resize(count);
+  for (uint32_t i = 0; i < count; ++i) out[start[rank[id[i]]]++] = i;
+  return true;
+}
+
+constexpr uint32_t kDistinctTry = 4096;  // below this the plain sort is quick anyway
+
 }  // namespace
 
-std::vector<uint32_t> SortKeys(const uint8_t* keys, size_t length, uint32_t count) {
+std::vector<uint32_t> SortKeys(const uint8_t* keys, size_t length, uint32_t count, int threads) {
+  std::vector<uint32_t> sorted;
+  if (count >= kDistinctTry && SortByDistinctKeys(keys, length, count, sorted, threads))
+    return sorted;
+  std::vector<Entry> entries(count);
+  for (uint32_t i = 0; i < count; ++i) entries[i].index = i;
+  Sorter s{keys, length, entries.data(), std::vector<Entry>(count), threads};
+  if (count) s.Sort(entries.data(), entries.data() + count, 0);
   std::vector<uint32_t> index(count);
-  for (uint32_t i = 0; i < count; ++i) index[i] = i;
-  Sorter s{keys, length, std::vector<uint32_t>(count)};
-  if (count) s.Sort(index.data(), index.data() + count, 0);
+  for (uint32_t i = 0; i < count; ++i) index[i] = entries[i].index;
   return index;
+}
+
+namespace {
+// A run in the temporary file holds (key, record number) entries in key order.
+constexpr size_t kReadBuffer = 64 * 1024;
+std::atomic<uint64_t> g_sorter_serial{0};
+
+int SeekTo(std::FILE* f, int64_t offset) {
+#ifdef _WIN32
+  return _fseeki64(f, offset, SEEK_SET);
+#else
+  return fseeko(f, off_t(offset), SEEK_SET);
+#endif
+}
+}  // namespace
+
+struct KeyRunSorter::Run {
+  int64_t offset;     // first entry in the file
+  uint32_t count;     // entries
+  uint32_t next = 0;  // entries read from the file
+  std::vector<uint8_t> buffer;
+  size_t at = 0, filled = 0;  // entries in the buffer: current and held
+};
+
+KeyRunSorter::KeyRunSorter(size_t key_length, size_t budget_bytes, int threads)
+    : length_(key_length),
+      capacity_(std::max<size_t>(1, budget_bytes / key_length)),
+      threads_(threads) {}
+
+KeyRunSorter::~KeyRunSorter() {
+  if (file_) {
+    std::fclose(file_);
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+}
+
+uint8_t* KeyRunSorter::Next() {
+  if (held_ == capacity_ && !Spill()) return nullptr;
+  if (keys_.size() < (held_ + 1) * length_)
+    keys_.resize(std::min(capacity_, std::max<size_t>(held_ * 2, 1024)) * length_);
+  ++total_;
+  return keys_.data() + held_++ * length_;
+}
+
+// Sorts the keys held and appends them to the temporary file as one run.
+bool KeyRunSorter::Spill() {
+  if (failed_) return false;
+  if (!file_) {
+    std::error_code error;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(error);
+    const uint64_t stamp = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    path_ = (dir /
+             ("xbkeys-" + std::to_string(stamp) + "-" + std::to_string(++g_sorter_serial) + ".tmp"))
+                .string();
+    file_ = error ? nullptr : std::fopen(path_.c_str(), "w+b");
+    if (!file_) return !(failed_ = true);
+  }
+  const std::vector<uint32_t> order = SortKeys(keys_.data(), length_, held_, threads_);
+  auto run = std::make_unique<Run>();
+  run->offset = runs_.empty()
+                    ? 0
+                    : runs_.back()->offset + int64_t(runs_.back()->count) * int64_t(length_ + 4);
+  run->count = held_;
+  const uint32_t first_recno = total_ - held_ + 1;
+  std::vector<uint8_t> out;
+  out.reserve(kReadBuffer + length_ + 4);
+  if (SeekTo(file_, run->offset) != 0) return !(failed_ = true);
+  for (uint32_t i : order) {
+    const uint8_t* k = keys_.data() + size_t(i) * length_;
+    out.insert(out.end(), k, k + length_);
+    const uint32_t recno = first_recno + i;
+    out.insert(out.end(), reinterpret_cast<const uint8_t*>(&recno),
+               reinterpret_cast<const uint8_t*>(&recno) + 4);
+    if (out.size() >= kReadBuffer) {
+      if (std::fwrite(out.data(), 1, out.size(), file_) != out.size()) return !(failed_ = true);
+      out.clear();
+    }
+  }
+  if (!out.empty() && std::fwrite(out.data(), 1, out.size(), file_) != out.size())
+    return !(failed_ = true);
+  runs_.push_back(std::move(run));
+  held_ = 0;
+  return true;
+}
+
+bool KeyRunSorter::Finish() {
+  if (runs_.empty()) {
+    order_ = SortKeys(keys_.data(), length_, held_, threads_);
+    return Rewind();
+  }
+  if (held_ && !Spill()) return false;
+  keys_.clear();
+  keys_.shrink_to_fit();
+  return Rewind();
+}
+
+// Reads the next buffer of a run; false when the run is used up or the file failed.
+bool KeyRunSorter::Fill(size_t r) {
+  Run& run = *runs_[r];
+  const size_t entry = length_ + 4;
+  const size_t n = std::min<size_t>(std::max<size_t>(1, kReadBuffer / entry), run.count - run.next);
+  if (n == 0) return false;
+  run.buffer.resize(n * entry);
+  if (SeekTo(file_, run.offset + int64_t(run.next) * int64_t(entry)) != 0 ||
+      std::fread(run.buffer.data(), entry, n, file_) != n) {
+    failed_ = true;
+    return false;
+  }
+  run.next += uint32_t(n);
+  run.at = 0;
+  run.filled = n;
+  return true;
+}
+
+bool KeyRunSorter::Rewind() {
+  read_ = 0;
+  if (runs_.empty()) return !failed_;
+  std::fflush(file_);
+  heap_.clear();
+  for (size_t r = 0; r < runs_.size(); ++r) {
+    runs_[r]->next = 0;
+    if (Fill(r)) heap_.push_back(r);
+  }
+  if (failed_) return false;
+  auto later = [this](size_t a, size_t b) {  // heap order: the smallest key on top
+    const uint8_t* ka = runs_[a]->buffer.data() + runs_[a]->at * (length_ + 4);
+    const uint8_t* kb = runs_[b]->buffer.data() + runs_[b]->at * (length_ + 4);
+    int c = std::memcmp(ka, kb, length_);
+    return c != 0 ? c > 0 : a > b;  // earlier runs hold the lower record numbers
+  };
+  std::make_heap(heap_.begin(), heap_.end(), later);
+  return true;
+}
+
+bool KeyRunSorter::Read(const uint8_t** key, uint32_t* recno) {
+  if (runs_.empty()) {
+    if (read_ >= order_.size()) return false;
+    const uint32_t i = order_[read_++];
+    *key = keys_.data() + size_t(i) * length_;
+    *recno = i + 1;
+    return true;
+  }
+  if (heap_.empty() || failed_) return false;
+  auto later = [this](size_t a, size_t b) {
+    const uint8_t* ka = runs_[a]->buffer.data() + runs_[a]->at * (length_ + 4);
+    const uint8_t* kb = runs_[b]->buffer.data() + runs_[b]->at * (length_ + 4);
+    int c = std::memcmp(ka, kb, length_);
+    return c != 0 ? c > 0 : a > b;
+  };
+  // The entry handed out last stays valid until this call: advance its run now.
+  if (read_ > 0) {
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    const size_t r = heap_.back();
+    Run& run = *runs_[r];
+    if (++run.at == run.filled && !Fill(r)) {
+      heap_.pop_back();
+      if (failed_) return false;
+    } else {
+      std::push_heap(heap_.begin(), heap_.end(), later);
+    }
+    if (heap_.empty()) return false;
+  }
+  ++read_;
+  const Run& top = *runs_[heap_.front()];
+  const uint8_t* entry = top.buffer.data() + top.at * (length_ + 4);
+  *key = entry;
+  std::memcpy(recno, entry + length_, 4);
+  return true;
 }
 
 }  // namespace tables

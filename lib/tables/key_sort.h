@@ -1,15 +1,62 @@
 // Sorting fixed-length keys: most-significant-byte radix sort over record indexes,
 // with a comparison sort for small buckets. Equal keys keep ascending index order.
+// KeyRunSorter bounds the memory of a sort: keys beyond its budget are sorted in runs
+// kept in a temporary file and merged as they are read back.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace tables {
 
 // Returns the indexes 0..count-1 ordered by their keys (key i at keys + i * length),
-// ties by index.
-std::vector<uint32_t> SortKeys(const uint8_t* keys, size_t length, uint32_t count);
+// ties by index. With threads 2, a large sort uses a second thread for half its work.
+std::vector<uint32_t> SortKeys(const uint8_t* keys, size_t length, uint32_t count, int threads = 1);
+
+// Keys of records 1, 2, 3, ... in that order go in; they come out by key, equal keys
+// by record number. Memory: about budget_bytes for the keys (at least one key), plus
+// a read buffer per run while merging. Not thread-safe; different sorters may run on
+// different threads.
+class KeyRunSorter {
+ public:
+  KeyRunSorter(size_t key_length, size_t budget_bytes, int threads = 1);
+  ~KeyRunSorter();
+  KeyRunSorter(const KeyRunSorter&) = delete;
+  KeyRunSorter& operator=(const KeyRunSorter&) = delete;
+
+  // Room for the next record's key (key_length bytes), valid until the next call. Null
+  // when a full run could not be written to the temporary file.
+  uint8_t* Next();
+  // Sorts what is left; false when the temporary file failed. Then Read hands out the
+  // keys in order; Rewind starts the reading again.
+  bool Finish();
+  bool Read(const uint8_t** key, uint32_t* recno);
+  bool Rewind();
+  uint32_t count() const { return total_; }
+  size_t runs() const { return runs_.size(); }  // runs in the temporary file
+
+ private:
+  struct Run;
+  bool Spill();
+  bool Fill(size_t run);
+
+  size_t length_;
+  size_t capacity_;              // keys held in memory
+  std::vector<uint8_t> keys_;    // the current run, unsorted, then sorted in place
+  std::vector<uint32_t> order_;  // in memory: the sorted indexes
+  uint32_t held_ = 0;            // keys in keys_
+  uint32_t total_ = 0;
+  uint32_t read_ = 0;  // in memory: keys handed out
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::vector<std::unique_ptr<Run>> runs_;
+  std::vector<size_t> heap_;  // runs by their current key, then run number
+  bool failed_ = false;
+  int threads_;
+};
 
 }  // namespace tables

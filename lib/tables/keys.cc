@@ -1,7 +1,9 @@
 // Key helpers for tag closures: STR of a numeric field, LOWER of a text, concatenation.
+// Each builds a KeyRecipe, so tag builds can recognise it (key_fast.h).
 #include <cstdint>
 
 #include "runtime/number_text.h"
+#include "tables/key_recipe.h"
 #include "tables/workarea.h"
 
 namespace tables {
@@ -35,16 +37,6 @@ std::string StrInWidth(double value, int width, int decimals) {
   return xb::Str(value, width, decimals);
 }
 
-KeyFunction KeyStr(const std::string& field) {
-  return [field]() -> xb::Value {
-    int position = FieldPosition(field);
-    if (!position) return FieldValue(field);  // raises "Variable does not exist"
-    xb::Value v = FieldValue(position);
-    if (!v.IsNumber()) return v;
-    return xb::Value::Text(StrInWidth(v.number(), FieldWidth(position), FieldDecimals(position)));
-  };
-}
-
 namespace {
 
 // The stored text of a character field of the current record (blanks at end of
@@ -56,30 +48,80 @@ bool RawText(const std::string& field, std::string& out) {
   return true;
 }
 
+xb::Value StrKey(const std::string& field) {
+  int position = FieldPosition(field);
+  if (!position) return FieldValue(field);  // raises "Variable does not exist"
+  xb::Value v = FieldValue(position);
+  if (!v.IsNumber()) return v;
+  return xb::Value::Text(StrInWidth(v.number(), FieldWidth(position), FieldDecimals(position)));
+}
+
+xb::Value LowerKey(const std::string& field) {
+  std::string text;
+  if (RawText(field, text)) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    return xb::Value::Text(std::move(text));
+  }
+  xb::Value v = FieldValue(field);  // raises for a missing field
+  return v.IsText() ? xb::Value::Text(LowerAscii(v.text())) : v;
+}
+
+xb::Value FieldKey(const std::string& field) {
+  std::string text;
+  if (RawText(field, text)) return xb::Value::Text(std::move(text));
+  return FieldValue(field);
+}
+
+xb::Value PartKey(const KeyPart& part) {
+  switch (part.kind) {
+    case KeyPart::Kind::kStr:
+      return StrKey(part.field);
+    case KeyPart::Kind::kLower:
+      return LowerKey(part.field);
+    case KeyPart::Kind::kField:
+      break;
+  }
+  return FieldKey(part.field);
+}
+
 }  // namespace
 
+xb::Value KeyRecipe::operator()() const {
+  if (parts.size() == 1) return PartKey(parts[0]);
+  std::string out;
+  for (const auto& p : parts) {
+    xb::Value v = PartKey(p);
+    if (!v.IsText()) return v;  // a non-character part makes the key unusable
+    out += v.text();
+  }
+  return xb::Value::Text(std::move(out));
+}
+
+KeyFunction KeyStr(const std::string& field) {
+  return KeyRecipe{{{KeyPart::Kind::kStr, field}}};
+}
+
 KeyFunction KeyLower(const std::string& field) {
-  return [field]() -> xb::Value {
-    std::string text;
-    if (RawText(field, text)) {
-      for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c + 32);
-      return xb::Value::Text(std::move(text));
-    }
-    xb::Value v = FieldValue(field);  // raises for a missing field
-    return v.IsText() ? xb::Value::Text(LowerAscii(v.text())) : v;
-  };
+  return KeyRecipe{{{KeyPart::Kind::kLower, field}}};
 }
 
 KeyFunction KeyField(const std::string& field) {
-  return [field]() -> xb::Value {
-    std::string text;
-    if (RawText(field, text)) return xb::Value::Text(std::move(text));
-    return FieldValue(field);
-  };
+  return KeyRecipe{{{KeyPart::Kind::kField, field}}};
 }
 
 KeyFunction KeyConcat(std::vector<KeyFunction> parts) {
+  // Joined recipes are one recipe (a join of joins gives the same key).
+  KeyRecipe joined;
+  for (const auto& p : parts) {
+    const KeyRecipe* r = p.target<KeyRecipe>();
+    if (!r) {
+      joined.parts.clear();
+      break;
+    }
+    joined.parts.insert(joined.parts.end(), r->parts.begin(), r->parts.end());
+  }
+  if (!joined.parts.empty()) return joined;
   return [parts = std::move(parts)]() -> xb::Value {
     std::string out;
     for (const auto& p : parts) {

@@ -1,16 +1,23 @@
-// Creating a tag in the production index: probe the key, compute and sort every key,
-// then rewrite the index file under its rebuild lock, keeping the other tags.
+// Creating tags in the production index: probe each key, take every record's keys in
+// one pass over the table, sort them (in runs past a memory budget, on two threads),
+// then rewrite the index file once under its rebuild lock, keeping the other tags.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "runtime/call_chain.h"
 #include "tables/area.h"
+#include "tables/key_fast.h"
 #include "tables/key_sort.h"
 #include "tables/workarea.h"
 
 namespace tables {
 namespace {
+
+// Keys a tag build holds in memory; past it they go to sorted runs in a temporary file.
+constexpr size_t kKeyMemoryBudget = size_t(64) << 20;
 
 struct KeyShape {
   char type = 'C';
@@ -53,6 +60,16 @@ bool RaiseKeyType(const char* what) {
   return false;
 }
 
+// The temporary file of a sort failed: a write error on it, default only.
+void RaiseSortFile() {
+  xb::Error e = xb::Error::Generic(xb::kErrWrite, kDriverName, kWriteSubCode);
+  e.operation = "CREATEORDER";
+  e.description = xb::Value::Text(xb::GenericDescription(xb::kErrWrite) +
+                                  ": the temporary file of the key sort");
+  e.can_default = true;
+  xb::Raise(e);
+}
+
 // Step 1: the key of the empty record gives type and length.
 bool ProbeKey(Area& a, const KeyFunction& key, KeyShape& shape) {
   uint32_t saved = a.pos;
@@ -76,46 +93,8 @@ bool ProbeKey(Area& a, const KeyFunction& key, KeyShape& shape) {
   return true;
 }
 
-// Step 4 (first half): one key per record, sorted by key bytes, then record number.
-bool ComputeKeys(Area& a, const KeyFunction& key, const KeyShape& shape, bool unique,
-                 std::vector<uint8_t>& keys, std::vector<uint32_t>& recnos) {
-  const uint32_t n = a.count();
-  const size_t len = size_t(shape.length);
-  keys.assign(size_t(n) * len, 0);
-  uint32_t saved_pos = a.pos;
-  int saved_order = a.order;
-  a.order = 0;
-  uint64_t errors = g_field_errors;
-  bool ok = true;
-  for (uint32_t r = 0; r < n && ok; ++r) {
-    a.pos = r;
-    if (!KeyBytes(key(), shape, keys.data() + r * len))
-      ok = RaiseKeyType("the key changes its type");
-    if (g_field_errors != errors) ok = false;
-  }
-  a.pos = saved_pos;
-  a.order = saved_order;
-  if (!ok) return false;
-  const std::vector<uint32_t> index = SortKeys(keys.data(), len, n);
-  const uint8_t* k = keys.data();
-  std::vector<uint8_t> sorted;
-  sorted.reserve(keys.size());
-  recnos.clear();
-  recnos.reserve(n);
-  for (uint32_t i : index) {
-    const uint8_t* kk = k + i * len;
-    if (unique && !recnos.empty() && std::memcmp(sorted.data() + sorted.size() - len, kk, len) == 0)
-      continue;
-    sorted.insert(sorted.end(), kk, kk + len);
-    recnos.push_back(i + 1);
-  }
-  keys.swap(sorted);
-  return true;
-}
-
 // Step 2: the production index file, opened (created when missing) with retry.
 bool AttachIndex(Area& a, bool& attached_now) {
-  attached_now = false;
   if (a.index_attached) return true;
   a.index_path = CompanionPath(a.path, ".cdx");
   xb::Error e = xb::Error::Generic(xb::kErrCreate, kDriverName, kIndexCreateSubCode);
@@ -141,10 +120,63 @@ std::string UpperTag(const std::string& tag) {
   return t;
 }
 
+// A tag being built: its request, its probed key and its keys.
+struct Build {
+  const TagRequest* request = nullptr;
+  std::string name;
+  KeyShape shape;
+  FastKey fast;
+  bool use_fast = false;
+  std::unique_ptr<KeyRunSorter> sorter;
+  bool failed = false;
+  std::vector<uint32_t> recnos;  // in key order, filled while the file is built
+};
+
+// Step 4 (first half), for every tag at once: one pass over the records, each key taken
+// from the record bytes where the fast path allows, else from the closure.
+void ComputeKeys(Area& a, std::vector<Build>& builds) {
+  const uint32_t n = a.count();
+  for (auto& b : builds)
+    b.sorter = std::make_unique<KeyRunSorter>(size_t(b.shape.length), kKeyMemoryBudget,
+                                              std::thread::hardware_concurrency() > 1 ? 2 : 1);
+  const uint32_t saved_pos = a.pos;
+  const int saved_order = a.order;
+  a.order = 0;
+  for (uint32_t r = 0; r < n; ++r) {
+    const uint8_t* record = a.record(r + 1);
+    a.pos = r;
+    for (auto& b : builds) {
+      if (b.failed) continue;
+      uint8_t* slot = b.sorter->Next();
+      if (!slot) {
+        RaiseSortFile();
+        b.failed = true;
+      } else if (b.use_fast) {
+        b.fast.Extract(record, slot);
+      } else {
+        const uint64_t errors = g_field_errors;
+        if (!KeyBytes(b.request->key(), b.shape, slot))
+          b.failed = !RaiseKeyType("the key changes its type");
+        if (g_field_errors != errors) b.failed = true;
+      }
+    }
+  }
+  a.pos = saved_pos;
+  a.order = saved_order;
+}
+
+// Sorts every tag's keys, one tag after the other, each sort on two threads where the
+// machine has them (a tag's sort splits its work; the tags' sizes differ too much for
+// one thread per tag to keep both busy).
+void SortAll(std::vector<Build>& builds) {
+  for (auto& b : builds)
+    if (!b.failed) b.failed = !b.sorter->Finish();
+}
+
 // Steps 3 and 4 (second half): under the exclusive rebuild lock, read the file as it is
-// now (another process may have changed it), drop the tag of the same name, append the
-// new one and write the whole file back. Returns the file as written.
-bool RewriteIndex(Area& a, const NewTag& add, CdxFile& written) {
+// now (another process may have changed it), drop the tags of the new names, append the
+// new ones and write the whole file back once. `kept` gets the old tags kept, in order.
+bool RewriteIndex(Area& a, std::vector<Build*>& adds, CdxFile& old, std::vector<size_t>& kept) {
   xb::Error e = xb::Error::Generic(xb::kErrWrite, kDriverName, kWriteSubCode);
   e.file_name = a.index_path;
   e.operation = "CREATEORDER";
@@ -153,25 +185,77 @@ bool RewriteIndex(Area& a, const NewTag& add, CdxFile& written) {
   for (;;) {
     a.index_file.LockRebuild(true);
     std::vector<uint8_t> bytes;
-    CdxFile old;
+    old = CdxFile{};
+    std::vector<std::string> replaced;
+    for (const Build* b : adds) replaced.push_back(b->name);
     bool have_old = a.index_file.ReadAll(bytes) && !bytes.empty() &&
-                    ParseCdx(std::move(bytes), old).empty();  // else started afresh
-    std::vector<size_t> keep;
+                    ParseCdx(std::move(bytes), old, replaced).empty();  // else started afresh
+    kept.clear();
     if (have_old)
-      for (size_t i = 0; i < old.tags.size(); ++i)
-        if (old.tags[i].name != add.name) keep.push_back(i);
-    std::vector<uint8_t> image = BuildCdx(have_old ? &old : nullptr, keep, add);
-    bool ok = a.index_file.WriteAt(0, image.data(), image.size()) &&
-              a.index_file.Truncate(int64_t(image.size()));
+      for (size_t i = 0; i < old.tags.size(); ++i) {
+        bool replaced = false;
+        for (const Build* b : adds) replaced = replaced || old.tags[i].name == b->name;
+        if (!replaced) kept.push_back(i);
+      }
+    std::vector<NewTag> tags(adds.size());
+    std::vector<const NewTag*> tag_list;
+    bool sorted = true;
+    for (size_t i = 0; i < adds.size(); ++i) {
+      Build& b = *adds[i];
+      sorted = b.sorter->Rewind() && sorted;
+      b.recnos.clear();
+      b.recnos.reserve(b.sorter->count());
+      NewTag& t = tags[i];
+      t.name = b.name;
+      t.key_text = b.request->key_text.substr(0, 250);
+      t.key_length = b.shape.length;
+      t.pad = b.shape.pad;
+      t.unique = b.request->unique;
+      t.max_recno = a.count();
+      t.count = b.sorter->count();
+      if (t.unique) {
+        // Only the first record of each key: count them in a first reading.
+        std::string last;
+        size_t distinct = 0;
+        const uint8_t* k;
+        uint32_t r;
+        while (b.sorter->Read(&k, &r)) {
+          if (distinct && std::memcmp(last.data(), k, size_t(t.key_length)) == 0) continue;
+          last.assign(reinterpret_cast<const char*>(k), size_t(t.key_length));
+          ++distinct;
+        }
+        t.count = distinct;
+        sorted = b.sorter->Rewind() && sorted;
+      }
+      t.next = [&b, &t, last = std::string()](const uint8_t** key, uint32_t* recno) mutable {
+        for (;;) {
+          if (!b.sorter->Read(key, recno)) {  // cannot happen once Finish succeeded
+            static const uint8_t blanks[kMaxKeyLength] = {};
+            *key = blanks;
+            *recno = 0;
+            return;
+          }
+          if (t.unique && !b.recnos.empty() &&
+              std::memcmp(last.data(), *key, size_t(t.key_length)) == 0)
+            continue;
+          if (t.unique) last.assign(reinterpret_cast<const char*>(*key), size_t(t.key_length));
+          b.recnos.push_back(*recno);
+          return;
+        }
+      };
+      tag_list.push_back(&t);
+    }
+    bool ok = false;
+    if (sorted) {
+      std::vector<uint8_t> image = BuildCdx(have_old ? &old : nullptr, kept, tag_list);
+      ok = a.index_file.WriteAt(0, image.data(), image.size()) &&
+           a.index_file.Truncate(int64_t(image.size()));
+    }
     a.index_file.UnlockRebuild();
-    if (ok) {
-      // Our own image always parses; a failure here is a fault worth telling.
-      std::string why = ParseCdx(std::move(image), written);
-      if (why.empty()) return true;
-      xb::Error c;
-      if (RaiseCorruption(c, a.index_path, why, "CREATEORDER").resolution != xb::Resolution::kRetry)
-        return false;
-      continue;
+    if (ok) return true;
+    if (!sorted) {
+      RaiseSortFile();
+      return false;
     }
     if (xb::Raise(e).resolution != xb::Resolution::kRetry) return false;
   }
@@ -189,53 +273,58 @@ void MarkProductionIndex(Area& a) {
 
 }  // namespace
 
-bool CreateOrder(const std::string& index_file, const std::string& tag, const std::string& key_text,
-                 KeyFunction key, bool unique) {
+bool CreateOrders(const std::vector<TagRequest>& requests) {
   XB_LIBRARY_FUNCTION("CREATEORDER", kDriverName);
   Area& a = Current();
-  if (!a.open) {
-    RaiseEmptyArea("CREATEORDER");
-    return false;
-  }
-  if (!index_file.empty() || !key) {
-    xb::Error e = xb::Error::Generic(xb::kErrUnsupported, kDriverName, 1006);
-    e.operation = "CREATEORDER";
-    e.file_name = index_file;
-    e.can_default = true;
-    xb::Raise(e);
-    return false;
-  }
-  KeyShape shape;
-  if (!ProbeKey(a, key, shape)) return false;
+  std::vector<Build> builds;
   bool attached_now = false;
-  if (!AttachIndex(a, attached_now)) return false;
-  std::vector<uint8_t> keys;
-  std::vector<uint32_t> recnos;
-  if (!ComputeKeys(a, key, shape, unique, keys, recnos)) return false;
-  NewTag add;
-  add.name = UpperTag(tag);
-  add.key_text = key_text.substr(0, 250);
-  add.key_length = shape.length;
-  add.pad = shape.pad;
-  add.unique = unique;
-  add.keys = keys.data();
-  add.recnos = recnos.data();
-  add.count = recnos.size();
-  add.max_recno = a.count();
-  CdxFile written;
-  if (!RewriteIndex(a, add, written)) return false;
-  keys.clear();
-  keys.shrink_to_fit();
-  std::vector<Order> orders;
-  for (const auto& t : written.tags) {
-    Order o;
-    o.tag = t.name;
-    o.key_text = t.key_text;
-    if (&t == &written.tags.back() && t.name == add.name) {
-      o.recnos = std::move(recnos);
-    } else if (!TagRecords(written, t, a.count(), o.recnos).empty()) {
-      o.recnos.clear();  // a kept tag out of step with this table: no records of its own
+  // Steps 1 and 2 tag by tag, in the order (and with the raises) of one call per tag.
+  for (const auto& request : requests) {
+    if (!a.open) {
+      RaiseEmptyArea("CREATEORDER");
+      continue;
     }
+    if (!request.index_file.empty() || !request.key) {
+      xb::Error e = xb::Error::Generic(xb::kErrUnsupported, kDriverName, 1006);
+      e.operation = "CREATEORDER";
+      e.file_name = request.index_file;
+      e.can_default = true;
+      xb::Raise(e);
+      continue;
+    }
+    Build b;
+    b.request = &request;
+    b.name = UpperTag(request.tag);
+    if (!ProbeKey(a, request.key, b.shape) || !AttachIndex(a, attached_now)) continue;
+    b.use_fast = b.shape.type == 'C' && b.fast.Compile(request.key, a.header, b.shape.length);
+    // A later request of the same name replaces this one, as it would replace its tag.
+    std::erase_if(builds, [&](const Build& x) { return x.name == b.name; });
+    builds.push_back(std::move(b));
+  }
+  if (builds.empty()) return false;
+  ComputeKeys(a, builds);
+  SortAll(builds);
+  std::vector<Build*> adds;
+  for (auto& b : builds)
+    if (!b.failed) adds.push_back(&b);
+  if (adds.empty()) return false;
+  CdxFile old;
+  std::vector<size_t> kept;
+  if (!RewriteIndex(a, adds, old, kept)) return false;
+  std::vector<Order> orders;
+  for (size_t k : kept) {
+    Order o;
+    o.tag = old.tags[k].name;
+    o.key_text = old.tags[k].key_text;
+    if (!TagRecords(old, old.tags[k], a.count(), o.recnos).empty())
+      o.recnos.clear();  // a kept tag out of step with this table: no records of its own
+    orders.push_back(std::move(o));
+  }
+  for (Build* b : adds) {
+    Order o;
+    o.tag = b->name;
+    o.key_text = b->request->key_text.substr(0, 250);
+    o.recnos = std::move(b->recnos);
     orders.push_back(std::move(o));
   }
   a.orders = std::move(orders);
@@ -244,7 +333,12 @@ bool CreateOrder(const std::string& index_file, const std::string& tag, const st
   a.pos = 0;
   if (a.pos >= a.orders.back().recnos.size()) a.pos = a.count();
   a.bof = a.count() == 0;
-  return true;
+  return adds.size() == requests.size();
+}
+
+bool CreateOrder(const std::string& index_file, const std::string& tag, const std::string& key_text,
+                 KeyFunction key, bool unique) {
+  return CreateOrders({TagRequest{index_file, tag, key_text, std::move(key), unique}});
 }
 
 }  // namespace tables

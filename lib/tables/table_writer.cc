@@ -13,10 +13,15 @@ TableWriter::TableWriter(TableSpec spec) : last_update_(spec.last_update) {
   header_.code_page_mark = spec.code_page_mark;
   header_.table_flags = spec.table_flags;
   int offset = 1;
+  int flag_bits = 0;
+  for (const auto& s : spec.fields)
+    flag_bits += (s.nullable ? 1 : 0) + (s.type == 'V' || s.type == 'Q' ? 1 : 0);
+  if (flag_bits) spec.fields.push_back({"_NullFlags", '0', (flag_bits + 7) / 8, 0, false});
   for (const auto& s : spec.fields) {
     FieldInfo f;
     f.name = s.name.substr(0, 10);
-    for (char& c : f.name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (s.type != '0')
+      for (char& c : f.name) c = char(std::toupper(static_cast<unsigned char>(c)));
     f.type = s.type;
     f.width = s.width;
     f.decimals = s.decimals;
@@ -26,12 +31,16 @@ TableWriter::TableWriter(TableSpec spec) : last_update_(spec.last_update) {
         case 'B':
         case 'Y':
         case 'T':
+        case '@':
+        case 'O':
           f.width = 8;
           break;
         case 'L':
           f.width = 1;
           break;
         case 'I':
+        case '+':
+        case 'W':
           f.width = 4;
           break;
         case 'M':
@@ -42,7 +51,10 @@ TableWriter::TableWriter(TableSpec spec) : last_update_(spec.last_update) {
       }
     }
     if (f.type == 'Y') f.decimals = 4;
-    if (f.type == 'M') has_memo_ = true;
+    if (IsMemoType(f.type)) has_memo_ = true;
+    if (s.nullable) f.flags = kFieldNullable;
+    if (f.type == '0') f.flags = 0x05;  // system field, binary
+    if (std::strchr("IYTQW", f.type) && header_.binary_memo_pointers()) f.flags |= 0x04;
     f.offset = offset;
     offset += f.width;
     header_.fields.push_back(f);
@@ -51,6 +63,16 @@ TableWriter::TableWriter(TableSpec spec) : last_update_(spec.last_update) {
   header_.header_length =
       uint32_t(32 + 32 * header_.fields.size() + 1 + (header_.binary_memo_pointers() ? 263 : 0));
   if (has_memo_ && header_.binary_memo_pointers()) header_.table_flags |= 0x02;
+  // The same bits a reader gives out (see ParseHeader).
+  int next = 0;
+  for (auto& f : header_.fields) {
+    if (f.type == '0') {
+      header_.null_flags_field = int(&f - header_.fields.data());
+      continue;
+    }
+    if (f.flags & kFieldNullable) f.null_bit = next++;
+    if (f.type == 'V' || f.type == 'Q') f.length_bit = next++;
+  }
 }
 
 bool TableWriter::Append(const std::vector<xb::Value>& values, bool deleted) {
@@ -59,12 +81,28 @@ bool TableWriter::Append(const std::vector<xb::Value>& values, bool deleted) {
   uint8_t* r = records_.data() + at;
   r[0] = deleted ? '*' : ' ';
   bool ok = true;
+  if (header_.null_flags_field >= 0) {
+    const FieldInfo& flags = header_.fields[size_t(header_.null_flags_field)];
+    std::memset(r + flags.offset, 0, size_t(flags.width));
+  }
+  auto set_bit = [&](int bit) {
+    r[header_.fields[size_t(header_.null_flags_field)].offset + bit / 8] |= uint8_t(1 << (bit % 8));
+  };
   for (size_t i = 0; i < header_.fields.size(); ++i) {
     const FieldInfo& f = header_.fields[i];
+    if (f.type == '0') continue;
     xb::Value v = i < values.size() ? values[i] : xb::Value();
-    if (f.type == 'M') v = xb::Value::Number(memo_.Append(v.text()));
+    const bool null = v.IsNil() && f.null_bit >= 0;
+    if (null) set_bit(f.null_bit);
+    if (IsMemoType(f.type)) v = xb::Value::Number(null ? 0 : memo_.Append(v.text()));
+    if ((f.type == 'T' || f.type == '@') && v.IsArray() && v.array().size() == 2) {
+      EncodeDateTime(v.array()[0].date(), int32_t(v.array()[1].number()), r + f.offset);
+      continue;
+    }
     if (v.IsNil()) v = EmptyValue(f);
-    ok = EncodeField(f, v, r + f.offset, header_.binary_memo_pointers()) && ok;
+    bool short_value = false;
+    ok = EncodeField(f, v, r + f.offset, header_.binary_memo_pointers(), &short_value) && ok;
+    if (short_value && f.length_bit >= 0) set_bit(f.length_bit);
   }
   ++header_.record_count;
   return ok;
@@ -89,7 +127,7 @@ std::vector<uint8_t> TableWriter::TableImage() const {
     PutLe32(d + 12, uint32_t(f.offset));
     d[16] = uint8_t(f.width);
     d[17] = uint8_t(f.type == 'C' ? 0 : f.decimals);
-    if (std::strchr("IYT", f.type) && header_.binary_memo_pointers()) d[18] = 0x04;
+    d[18] = f.flags;
   }
   out[32 + 32 * header_.fields.size()] = 0x0D;
   out.insert(out.end(), records_.begin(), records_.end());

@@ -18,6 +18,7 @@ struct FieldSpec {
   char type = 'C';
   int width = 0;
   int decimals = 0;
+  bool nullable = false;  // Visual FoxPro: a nil value is stored as null
 };
 
 struct TableSpec {
@@ -32,10 +33,13 @@ struct TableSpec {
 
 class TableWriter {
  public:
-  // Widths of D, L, I, B, Y, T and memo fields follow from their type when 0.
+  // Widths of D, L, I, B, Y, T, +, @, O and memo fields follow from their type when 0.
+  // With nullable or V/Q fields, a `_NullFlags` field is added after the last field.
   explicit TableWriter(TableSpec spec);
 
-  // Appends a record; memo fields take their text. Missing trailing values are empty.
+  // Appends a record; memo fields (M, W) take their text. Missing trailing values are
+  // empty; nil in a nullable field is null. T and @ take a date, or an array {date,
+  // milliseconds since midnight}.
   // Returns false when a value does not fit its field (it is stored cut or as '*').
   bool Append(const std::vector<xb::Value>& values, bool deleted = false);
 

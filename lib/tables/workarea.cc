@@ -37,9 +37,11 @@ bool SameName(std::string_view a, std::string_view b) {
 xb::Value ReadField(Area& a, int position) {
   const FieldInfo& f = a.header.fields[size_t(position - 1)];
   if (a.eof()) return EmptyValue(f);
-  const uint8_t* raw = a.record(a.recno()) + f.offset;
+  const uint8_t* record = a.record(a.recno());
+  if (a.header.IsNull(f, record)) return xb::Value();
+  const uint8_t* raw = record + f.offset;
   bool binary = a.header.binary_memo_pointers();
-  if (f.type != 'M' && f.type != 'G' && f.type != 'P') return DecodeField(f, raw, binary);
+  if (!IsMemoType(f.type)) return DecodeField(f, raw, binary, a.header.StoredLength(f, record));
   uint32_t block = MemoBlock(f, raw, binary);
   xb::Error e;
   for (;;) {

@@ -94,6 +94,18 @@ using KeyFunction = std::function<xb::Value()>;
 bool CreateOrder(const std::string& index_file, const std::string& tag, const std::string& key_text,
                  KeyFunction key, bool unique = false);
 
+// Several CreateOrder calls in one: the same tags, file and state as calling CreateOrder
+// for each request in turn (and the same errors, raised tag by tag), but the table is
+// read once and the index file written once. True when every tag was created.
+struct TagRequest {
+  std::string index_file;  // must be empty, as for CreateOrder
+  std::string tag;
+  std::string key_text;
+  KeyFunction key;
+  bool unique = false;
+};
+bool CreateOrders(const std::vector<TagRequest>& requests);
+
 // Makes order n the controlling order without moving the record pointer. A number
 // beyond the order count selects record order.
 void SetOrder(int order);
@@ -133,9 +145,11 @@ int FieldDecimals(int position);
 int FieldPosition(std::string_view name);  // 0 when there is no such field
 
 // The value of a field in the current record: C text (width as stored), N number with
-// the field's decimals (F, I, B, Y as numbers too), D date, L logical, M memo text,
-// T the date part. A missing field name raises 14 "Variable does not exist" (with
-// substitution allowed, the answer is then the value).
+// the field's decimals (F, I, B, Y, +, O as numbers too), D date, L logical, M memo
+// text (W its bytes), T and @ the date part, V and Q their stored bytes; a null value
+// (Visual FoxPro) is nil. The grids' text of any field is in tables/field_text.h. A missing field
+// name raises 14 "Variable does not exist" (with substitution allowed, the answer is then the
+// value).
 xb::Value FieldValue(const std::string& name);
 xb::Value FieldValue(int position);
 // The stored bytes of character field `position` of the current record, without a copy

@@ -44,8 +44,7 @@ TEST_F(DamagedTest, TableHeaderFaults) {
        "record count 100000 exceeds the file size (room for 320)"},
       {"truncated record", [](auto& b) { b.resize(225 + 319 * 79 + 40); },
        "the last record is truncated (40 of 79 bytes)"},
-      {"terminator", [](auto& b) { b[224] = 'X'; }, "the field descriptors have no terminator"},
-      {"field type", [](auto& b) { b[32 + 11] = 'Q'; }, "field ID_NR: unknown field type 0x51"},
+      {"field type", [](auto& b) { b[32 + 11] = 'Z'; }, "field ID_NR: unknown field type 0x5A"},
       {"numeric width",
        [](auto& b) {
          b[32 + 32 * 4 + 16] = 30;

@@ -193,5 +193,62 @@ TEST_F(IndependentReadersTest, XbdumpListsTagsKeysAndReportsDamage) {
                      ": Corruption detected: record length 78 does not match the fields (79)\n");
 }
 
+// The newer field types as the independent readers see what the writer stored: dbfread
+// knows dBASE 7's +, @ and O, V and the null flags; python3-dbf knows Visual FoxPro
+// nulls (it gives every field a null bit, which agrees when every field is nullable).
+TEST_F(IndependentReadersTest, PythonReadersReadTheNewerFieldTypes) {
+  const std::string script =
+      std::string(XB_SOURCE_DIR) + "/tests/tables/readers/read_field_types.py";
+  auto at = [](int y, int m, int d, int32_t ms) {
+    return xb::Value::FromArray(
+        {xb::Value::FromDate(xb::Date::FromYmd(y, m, d)), xb::Value::Number(ms)});
+  };
+  {
+    TableSpec spec;
+    spec.fields = {{"ID", '+', 0, 0},   {"AT", '@', 0, 0},    {"RATE", 'O', 0, 3},
+                   {"NAME", 'V', 6, 0}, {"STAMP", 'T', 0, 0}, {"COUNT", 'I', 0, 0}};
+    TableWriter w(spec);
+    ASSERT_TRUE(
+        w.Append({xb::Value::Number(1), at(1999, 12, 31, 86399000), xb::Value::Number(-0.125, 3),
+                  xb::Value::Text("abcdef"), at(2008, 12, 9, 49530000), xb::Value::Number(42)}));
+    ASSERT_TRUE(w.Append({xb::Value::Number(2147483647), at(1, 1, 1, 1000),
+                          xb::Value::Number(1e15, 3), xb::Value::Text("ABCDEF"),
+                          xb::Value::FromDate(xb::Date{}), xb::Value::Number(-7)}));
+    ASSERT_EQ(w.Write(Path("D7.DBF")), "");
+    int status = 0;
+    auto lines =
+        Lines(RunCommand("/usr/bin/python3 " + script + " dbfread " + Path("D7.DBF"), &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "1.0000|1999-12-31T23:59:59|-0.1250|abcdef|2008-12-09T13:45:30|42.0000|00",
+                         "2147483647.0000|0001-01-01T00:00:01|1000000000000000.0000|ABCDEF|NULL|"
+                         "-7.0000|00"}));
+  }
+  {
+    TableSpec spec;
+    spec.version = 0x30;
+    spec.code_page_mark = 0x03;
+    spec.fields = {{"NAME", 'C', 8, 0, true},
+                   {"QTY", 'N', 5, 0, true},
+                   {"COUNT", 'I', 0, 0, true},
+                   {"STAMP", 'T', 0, 0, true},
+                   {"RATE", 'B', 0, 2, true}};
+    TableWriter w(spec);
+    ASSERT_TRUE(w.Append({xb::Value::Text("pen"), xb::Value::Number(7, 0), xb::Value::Number(42),
+                          at(2008, 12, 9, 49530000), xb::Value::Number(2.5, 2)}));
+    ASSERT_TRUE(w.Append({}));
+    ASSERT_EQ(w.Write(Path("NULLS.DBF")), "");
+    int status = 0;
+    auto lines =
+        Lines(RunCommand("/usr/bin/python3 " + script + " dbf " + Path("NULLS.DBF"), &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"pen|7.0000|42.0000|2008-12-09T13:45:30|2.5000",
+                                               "NULL|NULL|NULL|NULL|NULL"}));
+    ASSERT_TRUE(Open("NULLS.DBF"));
+    Skip(1);
+    for (int i = 1; i <= 5; ++i) EXPECT_TRUE(FieldValue(i).IsNil()) << i;
+  }
+}
+
 }  // namespace
 }  // namespace tables_test

@@ -1,0 +1,213 @@
+// Building several tags in one pass: the index file is byte for byte the one that
+// creating the tags one after another writes, on first and later starts, with foreign
+// tags in front and with trees of several levels; the key sort, in memory and past its
+// memory budget (runs in a temporary file, merged), gives the order of a plain
+// comparison sort.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "table_fixture.h"
+#include "tables/key_sort.h"
+#include "tools/sample_data.h"
+
+namespace tables_test {
+namespace {
+
+using namespace tables;
+
+std::vector<TagRequest> SampleRequests() {
+  return {{"", "EXCEL1", "STR(ID_NR)", KeyStr("ID_NR")},
+          {"", "EXCEL2", "LOWER(CUSTOMER) + INVOICE ",
+           KeyConcat({KeyLower("CUSTOMER"), KeyField("INVOICE")})},
+          {"", "EXCEL3", "LOWER(PRODUCT)", KeyLower("PRODUCT")}};
+}
+
+class TagBuildTest : public TableTest {
+ protected:
+  // Runs `starts` starts on a copy of the table in its own subdirectory, creating the
+  // tags one by one or all at once; returns the index file and the orders' records.
+  struct Result {
+    std::vector<uint8_t> index, table;
+    std::vector<std::vector<long>> orders;
+  };
+  Result Run(const std::string& sub, const std::vector<uint8_t>& table, bool foreign, int starts,
+             bool one_pass) {
+    const std::string dir = Path(sub);
+    std::filesystem::create_directories(dir);
+    WriteBytes(dir + "/PRODUCT.DBF", table);
+    OpenOptions o;
+    o.file = dir + "/PRODUCT.DBF";
+    SelectArea(1);
+    if (foreign) {
+      EXPECT_TRUE(OpenTable(o));
+      EXPECT_TRUE(CreateOrder("", "BYVALUE", "VALUE", KeyField("VALUE")));
+      EXPECT_TRUE(CreateOrder("", "ZZ", "LOWER(PRODUCT)", KeyLower("PRODUCT")));
+      CloseAll();
+    }
+    for (int s = 0; s < starts; ++s) {
+      EXPECT_TRUE(OpenTable(o));
+      if (one_pass) {
+        EXPECT_TRUE(CreateOrders(SampleRequests()));
+      } else {
+        for (const auto& r : SampleRequests())
+          EXPECT_TRUE(CreateOrder(r.index_file, r.tag, r.key_text, r.key));
+      }
+      if (s + 1 < starts) CloseAll();
+    }
+    Result result;
+    for (int k = 1; k <= OrderCount(); ++k) {
+      SetOrder(k);
+      result.orders.emplace_back();
+      for (GoTop(); !Eof(); Skip(1)) result.orders.back().push_back(RecNo());
+    }
+    result.orders.push_back({CurrentOrder()});
+    CloseAll();
+    result.index = ReadBytes(dir + "/PRODUCT.cdx");
+    result.table = ReadBytes(dir + "/PRODUCT.DBF");
+    return result;
+  }
+};
+
+TEST_F(TagBuildTest, OnePassWritesWhatOneTagAtATimeWrites) {
+  WriteSamples();
+  const std::vector<uint8_t> sample = ReadBytes(Path("PRODUCT.DBF"));
+  ASSERT_EQ(samples::WriteLargeProductTable(Path("BIG.DBF"), 40000), "");
+  const std::vector<uint8_t> big = ReadBytes(Path("BIG.DBF"));
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>* table;
+    bool foreign;
+    int starts;
+  } cases[] = {{"sample, first start", &sample, false, 1},
+               {"sample, later start", &sample, false, 2},
+               {"sample, foreign tags in front", &sample, true, 2},
+               {"40,000 records, first start", &big, false, 1},
+               {"40,000 records, later start, foreign tags", &big, true, 2}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = std::to_string(++n);
+    Result one_by_one = Run("seq" + tag, *c.table, c.foreign, c.starts, false);
+    Result one_pass = Run("batch" + tag, *c.table, c.foreign, c.starts, true);
+    ASSERT_FALSE(one_pass.index.empty());
+    EXPECT_TRUE(one_pass.index == one_by_one.index) << "index files differ";
+    EXPECT_TRUE(one_pass.table == one_by_one.table) << "table files differ";
+    EXPECT_EQ(one_pass.orders, one_by_one.orders);
+    EXPECT_EQ(one_pass.orders.size(), c.foreign ? 6u : 4u);
+  }
+  EXPECT_TRUE(recorder_.errors.empty());
+}
+
+TEST_F(TagBuildTest, ARequestFailingLeavesTheOthersAsSingleCreationsWould) {
+  WriteSamples();
+  SelectArea(1);
+  ASSERT_TRUE(Open("PRODUCT.DBF"));
+  std::vector<TagRequest> requests = SampleRequests();
+  requests.insert(requests.begin() + 1, {"", "NOFIELD", "LOWER(NOPE)", KeyLower("NOPE")});
+  requests.push_back({"", "excel1", "STR(ID_NR)", KeyStr("ID_NR")});  // replaces the first
+  EXPECT_FALSE(CreateOrders(requests));
+  ASSERT_EQ(recorder_.errors.size(), 1u);
+  EXPECT_EQ(recorder_.errors[0].gen_code, xb::kErrNoVar);
+  ASSERT_EQ(OrderCount(), 3);
+  EXPECT_EQ(OrderTagName(1, 1), "EXCEL2");
+  EXPECT_EQ(OrderTagName(1, 2), "EXCEL3");
+  EXPECT_EQ(OrderTagName(1, 3), "EXCEL1");
+  EXPECT_EQ(CurrentOrder(), 3);
+}
+
+TEST_F(TagBuildTest, AUniqueTagHoldsTheFirstRecordOfEachKey) {
+  WriteSamples();
+  SelectArea(1);
+  ASSERT_TRUE(Open("PRODUCT.DBF"));
+  std::map<std::string, long> first;  // lower-case product -> its first record
+  for (GoTop(); !Eof(); Skip(1)) first.emplace(LowerAscii(FieldValue("PRODUCT").text()), RecNo());
+  ASSERT_TRUE(CreateOrder("", "PRODUCTS", "LOWER(PRODUCT)", KeyLower("PRODUCT"), true));
+  std::vector<long> expected, ours;
+  for (const auto& [key, recno] : first) expected.push_back(recno);
+  for (GoTop(); !Eof(); Skip(1)) ours.push_back(RecNo());
+  EXPECT_EQ(ours, expected);
+  EXPECT_EQ(KeyCount(), long(first.size()));
+  EXPECT_TRUE(recorder_.errors.empty());
+}
+
+TEST(KeyRunSorterTest, RunsInATemporaryFileMergeToTheInMemoryOrder) {
+  std::mt19937 random(12);
+  struct Case {
+    size_t length;
+    uint32_t count;
+    size_t budget;
+    int alphabet;  // few letters: many equal keys
+  } cases[] = {{1, 5000, 7, 3},
+               {5, 20000, 600, 4},
+               {40, 3000, 40 * 64, 2},
+               {7, 1, 1, 256},
+               {3, 0, 10, 2},
+               {12, 999, 12 * 1000, 256},
+               {17, 30000, 17 * 40000, 2},
+               {9, 30000, 9 * 40000, 256}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("length " + std::to_string(c.length) + " count " + std::to_string(c.count));
+    std::vector<uint8_t> keys(c.length * c.count);
+    for (auto& b : keys) b = uint8_t('a' + random() % unsigned(c.alphabet));
+    KeyRunSorter sorter(c.length, c.budget);
+    for (uint32_t i = 0; i < c.count; ++i) {
+      uint8_t* slot = sorter.Next();
+      ASSERT_NE(slot, nullptr);
+      std::copy_n(keys.data() + i * c.length, c.length, slot);
+    }
+    ASSERT_TRUE(sorter.Finish());
+    const size_t per_run = std::max<size_t>(1, c.budget / c.length);
+    EXPECT_EQ(sorter.runs(), c.count > per_run ? (c.count + per_run - 1) / per_run : 0);
+    // The expected order by plain comparison: key bytes, then record number.
+    std::vector<uint32_t> expected(c.count);
+    for (uint32_t i = 0; i < c.count; ++i) expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(), [&](uint32_t x, uint32_t y) {
+      return std::memcmp(&keys[x * c.length], &keys[y * c.length], c.length) < 0;
+    });
+    EXPECT_EQ(SortKeys(keys.data(), c.length, c.count), expected);
+    for (int pass = 0; pass < 2; ++pass) {
+      const uint8_t* key;
+      uint32_t recno;
+      size_t i = 0;
+      while (sorter.Read(&key, &recno)) {
+        ASSERT_LT(i, expected.size());
+        ASSERT_EQ(recno, expected[i] + 1) << i;
+        ASSERT_EQ(std::string(key, key + c.length),
+                  std::string(keys.data() + expected[i] * c.length,
+                              keys.data() + (expected[i] + 1) * c.length));
+        ++i;
+      }
+      EXPECT_EQ(i, c.count);
+      ASSERT_TRUE(sorter.Rewind());
+    }
+  }
+}
+
+TEST(SortKeysTest, TwoThreadsGiveTheOrderOfOne) {
+  std::mt19937 random(7);
+  struct Case {
+    size_t length;
+    uint32_t count;
+    int alphabet;
+  } cases[] = {{12, 300000, 256}, {20, 250000, 3}, {6, 200000, 26}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("length " + std::to_string(c.length));
+    std::vector<uint8_t> keys(c.length * c.count);
+    for (auto& b : keys) b = uint8_t('a' + random() % unsigned(c.alphabet));
+    const std::vector<uint32_t> one = SortKeys(keys.data(), c.length, c.count, 1);
+    EXPECT_EQ(SortKeys(keys.data(), c.length, c.count, 2), one);
+    for (uint32_t i = 1; i < c.count; ++i) {
+      const int order = std::memcmp(&keys[size_t(one[i - 1]) * c.length],
+                                    &keys[size_t(one[i]) * c.length], c.length);
+      ASSERT_TRUE(order < 0 || (order == 0 && one[i - 1] < one[i])) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tables_test
