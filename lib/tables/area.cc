@@ -42,8 +42,6 @@ uint32_t Order::PositionOf(uint32_t recno) const {
 }
 
 void Area::Reset() {
-  table_file.Close();
-  index_file.Close();
   *this = Area{};
 }
 

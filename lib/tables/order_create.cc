@@ -117,18 +117,19 @@ bool ComputeKeys(Area& a, const KeyFunction& key, const KeyShape& shape, bool un
 bool AttachIndex(Area& a, bool& attached_now) {
   attached_now = false;
   if (a.index_attached) return true;
-  a.index_path = CompanionPath(a.path, ".cdx");
-  xb::Error e = xb::Error::Generic(xb::kErrCreate, kDriverName, kIndexCreateSubCode);
-  e.file_name = a.index_path;
-  e.operation = "CREATEORDER";
-  e.can_retry = true;
-  e.can_default = true;
-  for (;;) {
-    int code = a.read_only ? 5 : a.index_file.Open(a.index_path, File::Mode::kCreate, a.shared);
-    if (code == 0) break;
-    e.os_code = code;
-    if (xb::Raise(e).resolution != xb::Resolution::kRetry) return false;
+  a.index_path = CompanionPath(a.env, a.path, ".cdx");
+  if (a.read_only) {
+    xb::Error e = xb::Error::Generic(xb::kErrCreate, kDriverName, kIndexCreateSubCode);
+    e.file_name = a.index_path;
+    e.operation = "CREATEORDER";
+    e.os_code = platform::kAccessDenied;
+    e.can_retry = true;
+    e.can_default = true;
+    while (xb::Raise(e).resolution == xb::Resolution::kRetry) {
+    }
+    return false;
   }
+  if (!OpenIndexFile(a, platform::OpenMode::kCreate, "CREATEORDER")) return false;
   a.index_attached = true;
   attached_now = true;
   return true;
@@ -151,19 +152,22 @@ bool RewriteIndex(Area& a, const NewTag& add, CdxFile& written) {
   e.can_retry = true;
   e.can_default = true;
   for (;;) {
-    a.index_file.LockRebuild(true);
+    // Default on a held lock skips this tag's rebuild: the tag stays as it was.
+    if (!LockRebuild(a, true, "CREATEORDER")) return false;
     std::vector<uint8_t> bytes;
     CdxFile old;
-    bool have_old = a.index_file.ReadAll(bytes) && !bytes.empty() &&
+    bool have_old = ReadWholeFile(*a.index_file, bytes) && !bytes.empty() &&
                     ParseCdx(std::move(bytes), old).empty();  // else started afresh
     std::vector<size_t> keep;
     if (have_old)
       for (size_t i = 0; i < old.tags.size(); ++i)
         if (old.tags[i].name != add.name) keep.push_back(i);
     std::vector<uint8_t> image = BuildCdx(have_old ? &old : nullptr, keep, add);
-    bool ok = a.index_file.WriteAt(0, image.data(), image.size()) &&
-              a.index_file.Truncate(int64_t(image.size()));
-    a.index_file.UnlockRebuild();
+    int code = a.index_file->WriteAt(0, image.data(), image.size());
+    if (code == platform::kOk) code = a.index_file->Truncate(int64_t(image.size()));
+    const bool ok = code == platform::kOk;
+    a.index_stamp = a.index_file->ChangeStamp();
+    UnlockRebuild(a);
     if (ok) {
       // Our own image always parses; a failure here is a fault worth telling.
       std::string why = ParseCdx(std::move(image), written);
@@ -173,6 +177,7 @@ bool RewriteIndex(Area& a, const NewTag& add, CdxFile& written) {
         return false;
       continue;
     }
+    e.os_code = code;
     if (xb::Raise(e).resolution != xb::Resolution::kRetry) return false;
   }
 }
@@ -181,9 +186,9 @@ bool RewriteIndex(Area& a, const NewTag& add, CdxFile& written) {
 void MarkProductionIndex(Area& a) {
   if (a.read_only || (a.header.table_flags & kProductionIndexFlag)) return;
   uint8_t flags = uint8_t(a.header.table_flags | kProductionIndexFlag);
-  if (a.table_file.WriteAt(kTableFlagsOffset, &flags, 1)) {
+  if (a.table_file->WriteAt(kTableFlagsOffset, &flags, 1) == platform::kOk) {
     a.header.table_flags = flags;
-    a.data[kTableFlagsOffset] = flags;
+    a.table_cache.Invalidate();
   }
 }
 
@@ -205,6 +210,7 @@ bool CreateOrder(const std::string& index_file, const std::string& tag, const st
     xb::Raise(e);
     return false;
   }
+  RefreshArea(a);  // the tag indexes the records counted now
   KeyShape shape;
   if (!ProbeKey(a, key, shape)) return false;
   bool attached_now = false;

@@ -101,7 +101,17 @@ int CurrentOrder();  // 0 when record order (or no table)
 int OrderCount();
 
 // --- Navigation -------------------------------------------------------------------
+//
+// Shared tables: other programs may append or change records. The record count comes
+// from the table header and is read again at the refresh points: GoTop, GoBottom,
+// Refresh, and the start of each tag build; only records completely in the file are
+// counted. Records are read from the file as needed through a bounded cache, which the
+// refresh points empty, so a changed record shows its new content after them. A record
+// the file no longer holds (it shrank) has empty fields. An index file another program
+// rewrote is read again at a refresh point, whole under its lock, never mixed.
 
+// A refresh point without a move (a grid's refresh, the start of an export).
+void Refresh();
 void GoTop();
 void GoBottom();
 // Moves n records in the controlling order and returns the signed count moved.
