@@ -17,8 +17,8 @@ class MemoryEnv : public Env {
   enum class Op { kOpen, kRead, kWrite, kTruncate, kReplace, kRemove, kLock, kCreateTemp };
 
   // A failure of the matching operations on files whose path ends with `path` (empty:
-  // any file). A read fault gives a short read (half the bytes asked for); a write
-  // fault writes half and then fails with `code`; the others fail with `code` at once.
+  // any file); code must not be 0. A read fault gives a short read (half the bytes asked for); a
+  // write fault writes half and then fails with `code`; the others fail with `code` at once.
   struct Fault {
     Op op = Op::kOpen;
     std::string path;

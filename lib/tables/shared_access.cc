@@ -84,6 +84,8 @@ bool ReadIndexOrders(Area& a, bool wait, std::string& why) {
     why = "the index could not be read";
     return false;
   }
+  // A damaged file is read again only once it has changed.
+  a.index_stamp = stamp;
   CdxFile cdx;
   if (!bytes.empty()) why = ParseCdx(std::move(bytes), cdx);
   if (!why.empty()) return false;
@@ -95,7 +97,6 @@ bool ReadIndexOrders(Area& a, bool wait, std::string& why) {
     a.orders = std::move(saved);
     return false;
   }
-  a.index_stamp = stamp;
   if (a.order > int(a.orders.size())) a.order = 0;
   a.pos = at_end ? a.count() : a.PositionOfRecno(recno);
   if (a.order && a.pos >= a.orders[size_t(a.order - 1)].recnos.size()) a.pos = a.count();
