@@ -20,6 +20,7 @@ constexpr int kKeyTypeSubCode = 1020;
 constexpr int kWriteSubCode = 1011;
 constexpr const char* kDriverName = "DBFCDX";
 constexpr int kLockSubCode = 1038;
+constexpr int kMemorySubCode = 1022;
 
 // The index file's rebuild lock: a byte no data reaches, so readers of the data are
 // never blocked by it. Shared while the file is read, exclusive while it is rewritten.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <new>
 
 #include "runtime/call_chain.h"
 #include "tables/area.h"
@@ -154,6 +155,13 @@ bool RewriteIndex(Area& a, const NewTag& add, CdxFile& written) {
   for (;;) {
     // Default on a held lock skips this tag's rebuild: the tag stays as it was.
     if (!LockRebuild(a, true, "CREATEORDER")) return false;
+    struct Unlock {
+      Area& a;
+      bool held = true;
+      ~Unlock() {
+        if (held) UnlockRebuild(a);
+      }
+    } unlock{a};
     std::vector<uint8_t> bytes;
     CdxFile old;
     bool have_old = ReadWholeFile(*a.index_file, bytes) && !bytes.empty() &&
@@ -168,6 +176,7 @@ bool RewriteIndex(Area& a, const NewTag& add, CdxFile& written) {
     const bool ok = code == platform::kOk;
     a.index_stamp = a.index_file->ChangeStamp();
     UnlockRebuild(a);
+    unlock.held = false;
     if (ok) {
       // Our own image always parses; a failure here is a fault worth telling.
       std::string why = ParseCdx(std::move(image), written);
@@ -194,9 +203,10 @@ void MarkProductionIndex(Area& a) {
 
 }  // namespace
 
-bool CreateOrder(const std::string& index_file, const std::string& tag, const std::string& key_text,
-                 KeyFunction key, bool unique) {
-  XB_PROC("CREATEORDER");
+namespace {
+
+bool CreateOrderOnce(const std::string& index_file, const std::string& tag,
+                     const std::string& key_text, const KeyFunction& key, bool unique) {
   Area& a = Current();
   if (!a.open) {
     RaiseEmptyArea("CREATEORDER");
@@ -251,6 +261,36 @@ bool CreateOrder(const std::string& index_file, const std::string& tag, const st
   if (a.pos >= a.orders.back().recnos.size()) a.pos = a.count();
   a.bof = a.count() == 0;
   return true;
+}
+
+}  // namespace
+
+bool CreateOrder(const std::string& index_file, const std::string& tag, const std::string& key_text,
+                 KeyFunction key, bool unique) {
+  XB_PROC("CREATEORDER");
+  Area& a = Current();
+  const int saved_order = a.order;
+  const uint32_t saved_pos = a.pos;
+  for (;;) {
+    try {
+      return CreateOrderOnce(index_file, tag, key_text, key, unique);
+    } catch (const std::bad_alloc&) {
+      // Out of memory is a clear error, never a silent end: the tag is not built, the
+      // area stays where it was.
+      a.order = saved_order <= int(a.orders.size()) ? saved_order : 0;
+      a.pos = saved_pos;
+      const uint32_t size =
+          a.order ? uint32_t(a.orders[size_t(a.order - 1)].recnos.size()) : a.count();
+      if (a.pos >= size) a.pos = a.count();
+      a.record_loaded = 0;
+      xb::Error e = xb::Error::Generic(xb::kErrMem, kDriverName, kMemorySubCode);
+      e.operation = "CREATEORDER";
+      e.file_name = a.index_path;
+      e.can_retry = true;
+      e.can_default = true;
+      if (xb::Raise(e).resolution != xb::Resolution::kRetry) return false;
+    }
+  }
 }
 
 }  // namespace tables

@@ -1,5 +1,7 @@
 // Every file operation of the table engine failing, on the in-memory Env: the error the
 // handler sees (code, subcode, OS code, file), and what Retry and Default then do.
+#include <new>
+
 #include "memory_fixture.h"
 #include "tables/area.h"
 #include "tables/cdx_format.h"
@@ -191,6 +193,37 @@ TEST_F(FileFaultsTest, ARetriedMemoErrorReadsTheFileAgain) {
   });
   EXPECT_EQ(FieldValue("NOTES").text(), notes);
   EXPECT_EQ(raised, 1);
+}
+
+// Memory running out while a tag is built: 11 "Memory low" through the handler, not an
+// end of the process. Default leaves the tag out (and the index unlocked); Retry builds
+// it again.
+TEST_F(FileFaultsTest, MemoryRunningOutWhileATagIsBuilt) {
+  ASSERT_TRUE(Open("PRODUCT.DBF"));
+  CreateSampleTags();
+  int fail_on = 100;  // the key of the 100th record cannot get its memory
+  KeyFunction key = [&, inner = KeyStr("ID_NR")]() {
+    if (!Eof() && --fail_on == 0) throw std::bad_alloc();
+    return inner();
+  };
+  SetOrder(2);
+  GoTop();
+  Skip(7);
+  const long recno = RecNo();
+  EXPECT_FALSE(CreateOrder("", "EXCEL1", "STR(ID_NR)", key));
+  ASSERT_EQ(recorder_.errors.size(), 1u);
+  EXPECT_EQ(recorder_.errors[0].gen_code, 11);
+  EXPECT_EQ(recorder_.errors[0].description.text(), "Memory low");
+  EXPECT_EQ(recorder_.errors[0].file_name, Path("PRODUCT.cdx"));
+  EXPECT_EQ(CurrentOrder(), 2);  // the area is where it was
+  EXPECT_EQ(RecNo(), recno);
+  EXPECT_EQ(OrderTagName(1, 1), "EXCEL1");  // the old tag is kept
+  fail_on = 100;
+  recorder_.answers = {xb::Value::Logical(true)};
+  EXPECT_TRUE(CreateOrder("", "EXCEL1", "STR(ID_NR)", key));  // the retry goes through
+  EXPECT_EQ(recorder_.errors.size(), 2u);
+  EXPECT_EQ(OrderTagName(1, 3), "EXCEL1");
+  EXPECT_EQ(KeyCount(), 320);
 }
 
 // The table writer (generator, tests) reports its file faults as texts.
