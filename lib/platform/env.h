@@ -50,6 +50,8 @@ class File {
   // Writes all n bytes at offset; 0 or an error code (a short write is a failure).
   virtual int WriteAt(int64_t offset, const void* data, size_t n) = 0;
   virtual int Truncate(int64_t size) = 0;
+  // Puts what was written on the disk (before a replace makes it the real file).
+  virtual int Sync() = 0;
   // A value that changes whenever the file's content changes through any open of it
   // (by this process or another): size and modification time combined.
   virtual uint64_t ChangeStamp() = 0;
@@ -63,19 +65,22 @@ class Env {
   virtual ~Env() = default;
   virtual int Open(const std::string& path, OpenMode mode, bool shared,
                    std::unique_ptr<File>* out) = 0;
-  // Renames from over to (replacing an existing file) in one step.
+  // Renames from over to (replacing an existing file) in one step; the file keeps the
+  // permissions of the one it replaces.
   virtual int Replace(const std::string& from, const std::string& to) = 0;
   virtual int Remove(const std::string& path) = 0;
   // True for a regular file (a directory of that name is not a file).
   virtual bool FileExists(const std::string& path) = 0;
   virtual int FileSize(const std::string& path, int64_t* size) = 0;
-  // Creates a new, empty file with a unique name in dir (opened exclusively,
-  // read-write) and gives its path.
+  // Creates a new, empty file with a unique name starting with prefix in dir (opened
+  // exclusively, read-write, with a new file's usual permissions) and gives its path.
   virtual int CreateTempFile(const std::string& dir, const std::string& prefix, std::string* path,
                              std::unique_ptr<File>* out) = 0;
   // A monotonic clock in microseconds, and a pause on it.
   virtual int64_t NowMicros() = 0;
   virtual void SleepMicros(int64_t micros) = 0;
+  // The system's text for an error code, with the code: "Access is denied. (5)".
+  virtual std::string ErrorText(int code) = 0;
 };
 
 // The system's Env (never destroyed).

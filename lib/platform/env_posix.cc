@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/env.h"
@@ -99,6 +101,8 @@ class PosixFile : public File {
 
   int Truncate(int64_t size) override { return ftruncate(fd_, size) == 0 ? kOk : MapErrno(errno); }
 
+  int Sync() override { return fsync(fd_) == 0 ? kOk : MapErrno(errno); }
+
   uint64_t ChangeStamp() override {
     struct stat st;
     if (fstat(fd_, &st) != 0) return 0;
@@ -155,6 +159,9 @@ class PosixEnv : public Env {
   }
 
   int Replace(const std::string& from, const std::string& to) override {
+    struct stat old;
+    if (::stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+      ::chmod(from.c_str(), old.st_mode & 07777);
     return ::rename(from.c_str(), to.c_str()) == 0 ? kOk : MapErrno(errno);
   }
 
@@ -183,6 +190,9 @@ class PosixEnv : public Env {
     int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return MapErrno(errno);
     *path = name.data();
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);  // as a file made by open(2), not mkstemp's 0600
     int code = Share(fd, false, true, out);
     if (code != kOk) ::unlink(path->c_str());
     return code;
@@ -192,6 +202,18 @@ class PosixEnv : public Env {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+  }
+
+  std::string ErrorText(int code) override {
+    const char* text = code == kNotFound           ? "No such file or directory"
+                       : code == kAccessDenied     ? "Permission denied"
+                       : code == kSharingViolation ? "The file is in use by another program"
+                       : code == kLockViolation    ? "A part of the file is locked"
+                       : code == kDiskFull         ? "No space left on device"
+                       : code == kWriteFault       ? "Write fault"
+                       : code == kReadFault        ? "Read fault"
+                                                   : strerror(code);
+    return std::string(text) + " (" + std::to_string(code) + ")";
   }
 
   void SleepMicros(int64_t micros) override {

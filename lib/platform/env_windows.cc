@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/env.h"
 
@@ -78,6 +79,8 @@ class WindowsFile : public File {
     if (SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle_)) return kOk;
     return MapError(GetLastError());
   }
+
+  int Sync() override { return FlushFileBuffers(handle_) ? kOk : MapError(GetLastError()); }
 
   uint64_t ChangeStamp() override {
     BY_HANDLE_FILE_INFORMATION info;
@@ -167,6 +170,17 @@ class WindowsEnv : public Env {
   }
 
   void SleepMicros(int64_t micros) override { Sleep(DWORD((micros + 999) / 1000)); }
+
+  std::string ErrorText(int code) override {
+    char buffer[512] = {0};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             DWORD(code), 0, buffer, sizeof buffer, nullptr);
+    while (n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n' || buffer[n - 1] == ' ' ||
+                     buffer[n - 1] == '.'))
+      buffer[--n] = 0;
+    std::string text = n ? buffer : "system error";
+    return text + " (" + std::to_string(code) + ")";
+  }
 };
 
 }  // namespace

@@ -84,6 +84,8 @@ class MemoryFile : public File {
     return kOk;
   }
 
+  int Sync() override { return env_->TakeFault(MemoryEnv::Op::kSync, path_); }
+
   uint64_t ChangeStamp() override { return node_->writes * 1099511628211u ^ node_->bytes.size(); }
 
   int Lock(int64_t offset, int64_t length, bool exclusive) override {
@@ -228,6 +230,10 @@ int MemoryEnv::CreateTempFile(const std::string& dir, const std::string& prefix,
 
 int64_t MemoryEnv::NowMicros() {
   return now_;
+}
+
+std::string MemoryEnv::ErrorText(int code) {
+  return "in-memory file error (" + std::to_string(code) + ")";
 }
 
 void MemoryEnv::SleepMicros(int64_t micros) {

@@ -14,7 +14,7 @@ namespace platform {
 
 class MemoryEnv : public Env {
  public:
-  enum class Op { kOpen, kRead, kWrite, kTruncate, kReplace, kRemove, kLock, kCreateTemp };
+  enum class Op { kOpen, kRead, kWrite, kTruncate, kSync, kReplace, kRemove, kLock, kCreateTemp };
 
   // A failure of the matching operations on files whose path ends with `path` (empty:
   // any file); code must not be 0. A read fault gives a short read (half the bytes asked for); a
@@ -51,6 +51,7 @@ class MemoryEnv : public Env {
                      std::unique_ptr<File>* out) override;
   int64_t NowMicros() override;
   void SleepMicros(int64_t micros) override;
+  std::string ErrorText(int code) override;
 
   struct Node;  // one file's bytes, its opens and their locks
   // The fault code for this call of op on path, or 0 (counts the call).
