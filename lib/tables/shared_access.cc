@@ -15,9 +15,8 @@ const uint8_t* Area::record(uint32_t recno) const {
   record_bytes.resize(header.record_length);
   record_loaded = 0;
   const int64_t at = int64_t(header.header_length) + int64_t(recno - 1) * header.record_length;
-  // The cache is a cache of the file, not of this area's view of it: reading is const.
-  auto& cache = const_cast<PageCache&>(table_cache);
-  if (recno == 0 || cache.Read(at, record_bytes.data(), record_bytes.size()) != record_bytes.size())
+  if (recno == 0 ||
+      table_cache.Read(at, record_bytes.data(), record_bytes.size()) != record_bytes.size())
     return nullptr;
   record_loaded = recno;
   return record_bytes.data();

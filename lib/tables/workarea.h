@@ -8,7 +8,14 @@
 //       open refused:         21/1001, OS code (2 missing, 5 access, 32 sharing), file
 //                             name, retry and default; default leaves the area empty.
 //       index file trouble:   20/1006, OS code, file name, retry and default; default
-//                             skips the tag.
+//                             skips the tag (at open: the table opens without orders).
+//       index write failure:  24/1011, OS code (112 disk full), retry and default.
+//       rebuild lock held:    41 "Lock Failure" after a bounded wait, the index file's
+//                             name, retry (waits again) and default (skips that tag's
+//                             rebuild, the tag as it was stays).
+//       out of memory:        11 "Memory low" while a tag is built, retry and default.
+//       damaged index at open: set aside without an error; the next tag build starts
+//                             the file afresh.
 //       command on an empty area: "DBCMD" 35/2001, the command's name as operation,
 //                             default allowed (the call then does nothing).
 //       damaged table:        32 "Corruption detected", the file name, what is wrong.
@@ -22,6 +29,7 @@
 //   - Orders are the tags of the production index in file order, numbered from 1;
 //     order 0 is record-number order. Keys compare byte by byte, equal keys in
 //     record-number order.
+//   - Files are reached through the platform Env current when the table is opened.
 // Not thread-safe: the program's one thread only.
 #pragma once
 
