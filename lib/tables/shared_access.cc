@@ -96,7 +96,26 @@ bool ReadIndexOrders(Area& a, bool wait, std::string& why) {
     a.orders = std::move(saved);
     return false;
   }
-  if (a.order > int(a.orders.size())) a.order = 0;
+  // Tags this area already had keep their order numbers: another copy of the program
+  // starting rebuilds them one by one, moving each to the end of the file's list, and
+  // the numbers the program chose orders by must not change meaning meanwhile. New
+  // tags follow; tags gone from the file are dropped (a controlling one gives order 0).
+  const std::string controlling = a.order ? saved[size_t(a.order - 1)].tag : std::string();
+  std::vector<Order> loaded = std::move(a.orders);
+  std::vector<bool> taken(loaded.size(), false);
+  a.orders.clear();
+  for (const Order& old : saved)
+    for (size_t i = 0; i < loaded.size(); ++i)
+      if (!taken[i] && loaded[i].tag == old.tag) {
+        a.orders.push_back(std::move(loaded[i]));
+        taken[i] = true;
+        break;
+      }
+  for (size_t i = 0; i < loaded.size(); ++i)
+    if (!taken[i]) a.orders.push_back(std::move(loaded[i]));
+  a.order = 0;
+  for (size_t i = 0; i < a.orders.size(); ++i)
+    if (!controlling.empty() && a.orders[i].tag == controlling) a.order = int(i) + 1;
   a.pos = at_end ? a.count() : a.PositionOfRecno(recno);
   if (a.order && a.pos >= a.orders[size_t(a.order - 1)].recnos.size()) a.pos = a.count();
   return true;

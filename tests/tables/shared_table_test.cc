@@ -196,10 +196,14 @@ TEST_F(SharedTableTest, AnIndexRewrittenByAnotherProgramIsReadAgain) {
   SelectArea(1);
   EXPECT_EQ(OrderCount(), 1);  // not a refresh point yet
   Refresh();
+  // The file now lists NAME, NUM; the tag this area had keeps its number.
   ASSERT_EQ(OrderCount(), 2);
-  EXPECT_EQ(OrderTagName(1, 1), "NAME");
-  EXPECT_EQ(RecNo(), recno);  // the same record, in order 1, now the NAME tag
+  EXPECT_EQ(OrderTagName(1, 1), "NUM");
+  EXPECT_EQ(OrderTagName(1, 2), "NAME");
+  EXPECT_EQ(CurrentOrder(), 1);
+  EXPECT_EQ(RecNo(), recno);  // the same record
   const auto model = ModelOrder(500, [](uint32_t i) { return LowerAscii(Name(i)); });
+  SetOrder(2);
   GoTop();
   for (uint32_t k = 0; k < 500; ++k, Skip(1)) ASSERT_EQ(RecNo(), long(model[k])) << k;
   EXPECT_TRUE(recorder_.errors.empty());

@@ -178,6 +178,54 @@ TEST_F(TwoProcessTest, StartsBrowsingAndExportWalksWhileAnotherProgramAppends) {
   close(progress[0]);
 }
 
+// A second copy of the program starts (rewriting both index files) again and again while
+// the first browses: at every refresh point the first reads the new index whole or keeps
+// the one it has, so its rows stay complete and in key order, and its order numbers keep
+// their tags while the other copy moves them through the file's tag list.
+TEST_F(TwoProcessTest, ASecondCopyStartingWhileTheFirstBrowsesKeepsItsRowsRight) {
+  WriteSamples();
+  std::filesystem::current_path(dir_);
+  shell::OpenSampleTables();
+  ASSERT_TRUE(recorder_.errors.empty());
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int failures = 0;
+    xb::SetErrorHandler([&](xb::Error&) {
+      ++failures;
+      return xb::Value::Logical(false);
+    });
+    CloseAll();
+    for (int run = 0; run < 10; ++run) {
+      shell::OpenSampleTables();
+      CloseAll();
+    }
+    _exit(failures ? 1 : 0);
+  }
+  const std::vector<KeyFunction> keys = {
+      KeyStr("ID_NR"), KeyConcat({KeyLower("CUSTOMER"), KeyField("INVOICE")}), KeyLower("PRODUCT")};
+  int status = 0, rounds = 0;
+  for (bool running = true; running || rounds < 3; ++rounds) {
+    running = running && waitpid(pid, &status, WNOHANG) == 0;
+    SelectArea(1);
+    for (int order = 1; order <= 3; ++order) {
+      SetOrder(order);
+      long rows = 0;
+      std::string previous;
+      for (GoTop(); !Eof(); Skip(1), ++rows) {
+        const std::string key = keys[size_t(order - 1)]().text();
+        ASSERT_LE(previous, key) << "order " << order << " row " << rows;
+        previous = key;
+      }
+      ASSERT_EQ(rows, 320) << "order " << order;
+      ASSERT_EQ(OrderCount(), 3);
+      ASSERT_EQ(OrderTagName(1, order), "EXCEL" + std::to_string(order));
+    }
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(recorder_.errors.empty());
+}
+
 TEST_F(TwoProcessTest, ExclusiveHolderMakesOthersFailWithSharingViolation) {
   WriteSamples();
   int ready[2], done[2];
