@@ -43,6 +43,8 @@ void PageCache::Load(Page& page, int64_t number) {
 }
 
 PageCache::Page& PageCache::Fetch(int64_t number) {
+  // Walks in record order ask for the newest page again and again: no lookup then.
+  if (newest_ != kNone && pages_[newest_].number == number) return pages_[newest_];
   if (auto it = where_.find(number); it != where_.end()) {
     if (it->second != newest_) {
       Unlink(it->second);
