@@ -89,6 +89,7 @@ bool ComputeKeys(Area& a, const KeyFunction& key, const KeyShape& shape, bool un
   uint64_t errors = g_field_errors;
   bool ok = true;
   for (uint32_t r = 0; r < n && ok; ++r) {
+    if (r % 65536 == 0) ReportBuildProgress(a, g_building_tag, r);
     a.pos = r;
     if (!KeyBytes(key(), shape, keys.data() + r * len))
       ok = RaiseKeyType("the key changes its type");
@@ -97,6 +98,7 @@ bool ComputeKeys(Area& a, const KeyFunction& key, const KeyShape& shape, bool un
   a.pos = saved_pos;
   a.order = saved_order;
   if (!ok) return false;
+  ReportBuildProgress(a, g_building_tag, n);
   const std::vector<uint32_t> index = SortKeys(keys.data(), len, n);
   const uint8_t* k = keys.data();
   std::vector<uint8_t> sorted;
@@ -225,6 +227,7 @@ bool CreateOrderOnce(const std::string& index_file, const std::string& tag,
   if (!ProbeKey(a, key, shape)) return false;
   bool attached_now = false;
   if (!AttachIndex(a, attached_now)) return false;
+  g_building_tag = UpperTag(tag);
   std::vector<uint8_t> keys;
   std::vector<uint32_t> recnos;
   if (!ComputeKeys(a, key, shape, unique, keys, recnos)) return false;

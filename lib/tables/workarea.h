@@ -200,6 +200,15 @@ int RelationTarget(int area, int relation);        // no relations here: always 
 std::string RelationText(int area, int relation);  // always empty
 std::vector<std::string> RegisteredDrivers();      // in registration order
 
+// --- Tag-build progress ---------------------------------------------------------------
+
+// Called when a tag build starts (done 0), every 65536 records of it and at its end
+// (done == total), with the table's file name as opened, the tag name (upper case) and
+// the records keyed so far out of the records counted. Empty: none.
+using BuildProgress = std::function<void(const std::string& file, const std::string& tag,
+                                         uint64_t done, uint64_t total)>;
+void SetBuildProgress(BuildProgress progress);
+
 // --- Network-error flag -------------------------------------------------------------
 
 bool NetError();

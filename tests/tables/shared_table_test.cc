@@ -209,6 +209,32 @@ TEST_F(SharedTableTest, AnIndexRewrittenByAnotherProgramIsReadAgain) {
   EXPECT_TRUE(recorder_.errors.empty());
 }
 
+// Start-up shows how far each tag build has come: from 0 to every record counted.
+TEST_F(SharedTableTest, TagBuildsReportTheirProgress) {
+  Make(140000);
+  ASSERT_TRUE(Open("BIG.DBF"));
+  struct Call {
+    std::string file, tag;
+    uint64_t done, total;
+  };
+  std::vector<Call> calls;
+  SetBuildProgress(
+      [&](const std::string& file, const std::string& tag, uint64_t done, uint64_t total) {
+        calls.push_back({file, tag, done, total});
+      });
+  ASSERT_TRUE(CreateOrder("", "num", "STR(NUM)", KeyStr("NUM")));
+  SetBuildProgress({});
+  ASSERT_TRUE(CreateOrder("", "NAME", "NAME", KeyField("NAME")));  // no calls now
+  ASSERT_EQ(calls.size(), 4u);
+  const uint64_t expected[] = {0, 65536, 131072, 140000};
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].file, Path("BIG.DBF"));
+    EXPECT_EQ(calls[i].tag, "NUM");
+    EXPECT_EQ(calls[i].done, expected[i]);
+    EXPECT_EQ(calls[i].total, 140000u);
+  }
+}
+
 // Another program holds the rebuild lock: the wait ends after its bound with 41 "Lock
 // Failure" (on the Env's clock, so no real time passes); Retry waits again, Default
 // skips this tag's rebuild and keeps the tag that was there.
