@@ -82,7 +82,7 @@ TEST_F(TwoProcessTest, SimultaneousRebuildsLeaveAValidIndex) {
   EXPECT_TRUE(recorder_.errors.empty());
 }
 
-// Another program appending as FoxPro-family programs do: the record (and the end mark)
+// Another program appending as table programs commonly do: the record (and the end mark)
 // first, then the header's count; every few milliseconds until `stop` is closed. After
 // each append it sends the new count down `progress` (dropped when the pipe is full).
 // Record r holds the bytes of original record (r - 1) % 320 + 1.
