@@ -14,6 +14,11 @@ AreaScope::~AreaScope() {
   if (tables::CurrentArea() != previous_) tables::SelectArea(previous_);
 }
 
+void WorkAreaSource::Refresh() {
+  AreaScope scope(area_);
+  if (tables::IsOpen()) tables::Refresh();
+}
+
 void WorkAreaSource::GoTop() {
   AreaScope scope(area_);
   if (tables::IsOpen()) tables::GoTop();

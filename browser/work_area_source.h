@@ -29,6 +29,7 @@ class WorkAreaSource : public gui::GridSource {
   explicit WorkAreaSource(int area) : area_(area) {}
   int area() const { return area_; }
 
+  void Refresh() override;
   void GoTop() override;
   void GoBottom() override;
   long Skip(long n) override;

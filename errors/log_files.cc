@@ -1,15 +1,10 @@
 #include "errors/log_files.h"
 
-#include <cstdio>
+#include <memory>
 
+#include "platform/env.h"
 #include "runtime/error.h"
 #include "runtime/sequence.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace errors {
 
@@ -21,32 +16,28 @@ constexpr char kSeparator = '\\';
 constexpr char kSeparator = '/';
 #endif
 
-class PortableFiles : public LogFileSystem {
+class EnvFiles : public LogFileSystem {
  public:
   bool Exists(const std::string& path) override {
-#ifdef _WIN32
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-#else
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-#endif
+    // A directory of that name takes the slot too (its size is refused, not missing).
+    int64_t size = 0;
+    const int code = platform::CurrentEnv()->FileSize(path, &size);
+    return code == platform::kOk || code == platform::kAccessDenied;
   }
-  void Remove(const std::string& path) override {
-    std::remove(path.c_str());
-  }
+  void Remove(const std::string& path) override { platform::CurrentEnv()->Remove(path); }
   bool Write(const std::string& path, const std::string& bytes) override {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool all = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    return all && closed;
+    std::unique_ptr<platform::File> f;
+    if (platform::CurrentEnv()->Open(path, platform::OpenMode::kTruncate, true, &f) !=
+        platform::kOk)
+      return false;
+    return f->WriteAt(0, bytes.data(), bytes.size()) == platform::kOk;
   }
 };
 
 }  // namespace
 
 LogFileSystem& RealLogFiles() {
-  static PortableFiles files;
+  static EnvFiles files;
   return files;
 }
 

@@ -26,6 +26,7 @@ void RunEntry(const char* name, Worker worker, ExportHost& host) {
   XB_LINE();
   main.LGESENDE = false;
   tables::SelectArea(1);
+  tables::Refresh();  // records other programs appended are counted and exported
   state.NTOTAL = tables::RecCount();
   tables::GoTop();
   XB_LINE();

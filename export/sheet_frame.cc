@@ -1,12 +1,7 @@
 #include "export/sheet_frame.h"
 
-#include <sys/stat.h>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "export/value_text.h"
+#include "platform/env.h"
 #include "runtime/call_chain.h"
 #include "runtime/oem_text.h"
 #include "runtime/text_compare.h"
@@ -60,13 +55,7 @@ double FieldNumber(const char* field) {
 }
 
 bool FileExists(const std::string& path) {
-#ifdef _WIN32
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-#else
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-#endif
+  return platform::CurrentEnv()->FileExists(path);
 }
 
 std::string RecordValueText() {

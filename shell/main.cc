@@ -8,6 +8,7 @@
 #include "export/export_run.h"
 #include "gui/font.h"
 #include "gui/module.h"
+#include "gui/startup_progress.h"
 #include "runtime/call_chain.h"
 #include "runtime/quit.h"
 #include "runtime/settings.h"
@@ -16,6 +17,7 @@
 #include "shell/program_directory.h"
 #include "shell/settings_prologue.h"
 #include "shell/table_startup.h"
+#include "tables/workarea.h"
 
 namespace shell {
 
@@ -48,7 +50,16 @@ void MAIN() {
 
   // Steps 16 and 17: the tables and the main dialog.
   XB_LINE();
-  OpenSampleTables();  // step 16
+  {
+    // A start-up that takes longer than a second shows which tag it builds.
+    gui::StartupProgress progress;
+    tables::SetBuildProgress([&progress](const std::string& file, const std::string& tag,
+                                         uint64_t done, uint64_t total) {
+      progress.Update(file + ": index tag " + tag, total ? int(done * 100 / total) : 100);
+    });
+    OpenSampleTables();  // step 16
+    tables::SetBuildProgress({});
+  }
   XB_LINE();
   // Step 17: the main dialog, until it has ended.
   exporter::ExportHost& export_host = exporter::WindowsExportHost();

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "tables/area.h"
 #include "tables/cdx_format.h"
 #include "tables/dbf_format.h"
-#include "tables/file_io.h"
 #include "tables/memo_file.h"
 
 namespace {
@@ -22,9 +22,9 @@ int Fail(const std::string& file, const std::string& what) {
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out, int& os_code) {
-  File f;
-  os_code = f.Open(path, File::Mode::kRead, true);
-  return os_code == 0 && f.ReadAll(out);
+  std::unique_ptr<platform::File> f;
+  os_code = platform::SystemEnv()->Open(path, platform::OpenMode::kRead, true, &f);
+  return os_code == 0 && ReadWholeFile(*f, out);
 }
 
 std::string Escaped(const std::string& s) {
@@ -60,7 +60,7 @@ int DumpTable(const std::string& path, const std::vector<uint8_t>& data, const T
   std::vector<uint8_t> memo;
   std::string memo_path;
   if (h.has_memo_fields()) {
-    memo_path = CompanionPath(path, ".fpt");
+    memo_path = CompanionPath(platform::SystemEnv(), path, ".fpt");
     int os = 0;
     if (!ReadFile(memo_path, memo, os)) {
       std::fprintf(stderr, "xbdump: %s: Open error (OS code %d)\n", memo_path.c_str(), os);
@@ -105,7 +105,7 @@ int DumpTable(const std::string& path, const std::vector<uint8_t>& data, const T
 }
 
 int DumpTags(const std::string& path, const TableHeader& h, const std::string* only) {
-  std::string cdx_path = CompanionPath(path, ".cdx");
+  std::string cdx_path = CompanionPath(platform::SystemEnv(), path, ".cdx");
   std::vector<uint8_t> bytes;
   int os = 0;
   if (!ReadFile(cdx_path, bytes, os)) {

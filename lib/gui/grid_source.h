@@ -18,6 +18,8 @@
 //     put the current row back after it has walked the rows it draws.
 //   - Fields: used only for automatic columns. FieldText gives the current row's field
 //     as display text.
+//   - Refresh() is called when the grid is refreshed, before it reads rows: a source
+//     over shared data reads it again there (rows others added or changed appear).
 //   - Errors are raised by the source itself (xb::Raise); the grid keeps no error state.
 // Not thread-safe: the GUI thread only.
 #pragma once
@@ -30,6 +32,7 @@ class GridSource {
  public:
   virtual ~GridSource() = default;
 
+  virtual void Refresh() {}
   virtual void GoTop() = 0;
   virtual void GoBottom() = 0;
   virtual long Skip(long n) = 0;

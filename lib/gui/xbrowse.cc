@@ -98,6 +98,7 @@ HWND TXBrowse::Create(HWND parent, const RECT& r, int id, DWORD style) {
 
 void TXBrowse::Refresh() {
   if (!hwnd_) return;
+  if (source_) source_->Refresh();
   GridWindow::MeasureFonts(*this);
   GridWindow::Normalize(*this);
   GridWindow::UpdateScrollBars(*this);

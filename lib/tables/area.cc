@@ -11,8 +11,10 @@
 namespace tables {
 
 uint64_t g_field_errors = 0;
+std::string g_building_tag;
 
 namespace {
+BuildProgress g_build_progress;
 std::array<Area, kMaxAreas + 1> g_areas;
 int g_current = 1;
 }  // namespace
@@ -43,8 +45,6 @@ uint32_t Order::PositionOf(uint32_t recno) const {
 }
 
 void Area::Reset() {
-  table_file.Close();
-  index_file.Close();
   *this = Area{};
 }
 
@@ -52,6 +52,14 @@ xb::Answer RaiseIn(const char* function, xb::Error& e) {
   std::optional<xb::Frame> frame;
   if (xb::CallChain::ProcName(0) != function) frame.emplace(function, kDriverName, 0);
   return xb::Raise(e);
+}
+
+void SetBuildProgress(BuildProgress progress) {
+  g_build_progress = std::move(progress);
+}
+
+void ReportBuildProgress(const Area& a, const std::string& tag, uint64_t done) {
+  if (g_build_progress) g_build_progress(a.path, tag, done, a.count());
 }
 
 void RaiseEmptyArea(const char* operation) {

@@ -2,13 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "runtime/error.h"
 #include "tables/cdx_format.h"
 #include "tables/dbf_format.h"
-#include "tables/file_io.h"
+#include "tables/page_cache.h"
 
 namespace tables {
 
@@ -17,6 +19,16 @@ constexpr int kFieldSubCode = 1003;
 constexpr int kKeyTypeSubCode = 1020;
 constexpr int kWriteSubCode = 1011;
 constexpr const char* kDriverName = "DBFCDX";
+constexpr int kLockSubCode = 1038;
+constexpr int kMemorySubCode = 1022;
+
+// The index file's rebuild lock: a byte no data reaches, so readers of the data are
+// never blocked by it. Shared while the file is read, exclusive while it is rewritten.
+constexpr int64_t kRebuildLockOffset = 0x7FFFFFF8LL;
+// How long a rebuild lock is waited for before the lock error, and the pause between
+// tries (on the Env's clock).
+constexpr int64_t kLockWaitMicros = 4000000;
+constexpr int64_t kLockPollMicros = 20000;
 
 struct Order {
   std::string tag;
@@ -32,14 +44,18 @@ struct Area {
   std::string path;
   bool shared = true;
   bool read_only = false;
-  File table_file;
-  std::vector<uint8_t> data;  // the table file as read at open
-  TableHeader header;
-  std::vector<uint8_t> memo;  // the memo file, when the table has memo fields
+  platform::Env* env = nullptr;  // the Env the files were opened with
+  std::unique_ptr<platform::File> table_file;
+  mutable PageCache table_cache{kTableCacheBytes};  // records are read through it
+  TableHeader header;  // record_count: complete records counted at the last refresh
+  std::unique_ptr<platform::File> memo_file;  // when the table has memo fields
+  PageCache memo_cache{kMemoCacheBytes};
+  uint32_t memo_block_size = 0;
   std::string memo_path;
-  File index_file;
+  std::unique_ptr<platform::File> index_file;
   std::string index_path;
   bool index_attached = false;
+  uint64_t index_stamp = 0;  // the index file's change stamp when its orders were read
   std::vector<Order> orders;
   int order = 0;  // controlling order, 0 = record order
   // Cursor: position in the controlling order's sequence; count() means end of table.
@@ -55,11 +71,30 @@ struct Area {
   uint32_t PositionOfRecno(uint32_t recno) const {
     return order ? orders[size_t(order - 1)].PositionOf(recno) : recno - 1;
   }
-  const uint8_t* record(uint32_t recno) const {
-    return data.data() + header.header_length + size_t(recno - 1) * header.record_length;
-  }
+  // The bytes of record recno (deletion flag first, record_length bytes), read through
+  // the page cache; nullptr when the record is not completely in the file (it shrank).
+  // Valid until the next call for another record or a refresh. The tag builder reads
+  // records through this too.
+  const uint8_t* record(uint32_t recno) const;
   void Reset();
+
+  mutable std::vector<uint8_t> record_bytes;
+  mutable uint32_t record_loaded = 0;  // the recno in record_bytes, 0 for none
 };
+
+// Re-reads the record count from the table header (counting only records completely
+// in the file), drops the cached pages, and reads the orders again when another program
+// rewrote the index file. The position keeps its record; at end of table it stays there.
+void RefreshArea(Area& a);
+
+// Takes the rebuild lock of the area's index file, waiting at most kLockWaitMicros on
+// the Env's clock, then raising 41 "Lock Failure" (retry waits again). False when the
+// default was chosen.
+bool LockRebuild(Area& a, bool exclusive, const char* operation);
+void UnlockRebuild(Area& a);
+
+// Reads a whole open file; false on a short read.
+bool ReadWholeFile(platform::File& f, std::vector<uint8_t>& out);
 
 Area& AreaAt(int n);  // 1..255
 Area& Current();
@@ -68,9 +103,21 @@ void SetCurrentNumber(int n);
 
 // The companion file of a table (".cdx", ".fpt"): an existing one in either case, else
 // ".cdx" in lower case and ".fpt" in the case of the table's extension.
-std::string CompanionPath(const std::string& table_path, const std::string& lower_ext);
-// Reads the production index under a shared lock and loads its orders.
+std::string CompanionPath(platform::Env* env, const std::string& table_path,
+                          const std::string& lower_ext);
+// Opens (mode kCreate: creates when missing) the index file with the create-error retry
+// loop (20/1006, the OS code, retry and default); false when the default was chosen.
+bool OpenIndexFile(Area& a, platform::OpenMode mode, const char* operation);
+// Reads the production index under a shared lock and loads its orders; a damaged one is
+// set aside without a dialog (the table opens without orders, the next tag build starts
+// the file afresh).
 void OpenProductionIndex(Area& a);
+// Reads the index file under its shared rebuild lock and loads its orders, keeping the
+// current order number and record. With `wait` the lock is waited for as LockRebuild
+// does (and may raise); without, a held lock gives false at once. False, with the orders
+// untouched, when the file cannot be read whole and valid (`why` says what is wrong, and
+// is empty when the lock was not had).
+bool ReadIndexOrders(Area& a, bool wait, std::string& why);
 
 // Raising helpers: each fills an Error, goes through xb::Raise and returns the answer.
 // Raises `e` as the library function `function` of the table engine: a level of the call
@@ -83,6 +130,11 @@ xb::Answer RaiseCorruption(xb::Error& e, const std::string& file, const std::str
 
 // Counts the field errors raised so far; tag creation compares it around key runs.
 extern uint64_t g_field_errors;
+
+// Tells the progress callback (if any) how far the build of `tag` in a has come.
+void ReportBuildProgress(const Area& a, const std::string& tag, uint64_t done);
+// The tag being built now (for the reports from inside the key loop).
+extern std::string g_building_tag;
 
 // Loads the orders of the index image into the area.
 std::string LoadOrders(Area& a, const CdxFile& cdx);

@@ -1,6 +1,7 @@
 #include "tables/memo_file.h"
 
 #include "tables/bytes.h"
+#include "tables/page_cache.h"
 
 namespace tables {
 
@@ -11,20 +12,52 @@ std::string CheckMemoHeader(const uint8_t* file, size_t size, uint32_t& block_si
   return {};
 }
 
+namespace {
+
+// The checks of one memo's place; read(at, out, n) gives n bytes at `at` of the file.
+template <typename Read>
+std::string ReadMemoWith(uint64_t size, uint32_t block_size, uint32_t block, std::string& out,
+                         Read read) {
+  out.clear();
+  if (block == 0) return {};
+  uint64_t at = uint64_t(block) * block_size;
+  if (at < 512) return "memo block " + std::to_string(block) + " lies in the memo header";
+  uint8_t head[8];
+  if (at + 8 > size || !read(at, head, 8))
+    return "memo block " + std::to_string(block) + " lies past the end of the memo file";
+  uint32_t length = GetBe32(head + 4);
+  const std::string past =
+      "memo block " + std::to_string(block) + " has a length past the end of the memo file";
+  if (at + 8 + length > size) return past;  // checked before the room is made
+  out.resize(length);
+  if (!read(at + 8, reinterpret_cast<uint8_t*>(out.data()), length)) {
+    out.clear();
+    return past;  // the file shrank since its size was taken
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string ReadMemo(const uint8_t* file, size_t size, uint32_t block, std::string& out) {
   out.clear();
   if (block == 0) return {};
   uint32_t block_size = 0;
   if (auto why = CheckMemoHeader(file, size, block_size); !why.empty()) return why;
-  uint64_t at = uint64_t(block) * block_size;
-  if (at < 512) return "memo block " + std::to_string(block) + " lies in the memo header";
-  if (at + 8 > size)
-    return "memo block " + std::to_string(block) + " lies past the end of the memo file";
-  uint32_t length = GetBe32(file + at + 4);
-  if (at + 8 + length > size)
-    return "memo block " + std::to_string(block) + " has a length past the end of the memo file";
-  out.assign(reinterpret_cast<const char*>(file + at + 8), length);
-  return {};
+  return ReadMemoWith(size, block_size, block, out, [&](uint64_t at, uint8_t* to, size_t n) {
+    std::copy(file + at, file + at + n, to);
+    return true;
+  });
+}
+
+std::string ReadMemo(PageCache& cache, int64_t file_size, uint32_t block_size, uint32_t block,
+                     std::string& out) {
+  out.clear();
+  if (block == 0) return {};
+  if (file_size < 8 || block_size == 0) return "the memo file is shorter than its header";
+  return ReadMemoWith(
+      uint64_t(file_size), block_size, block, out,
+      [&](uint64_t at, uint8_t* to, size_t n) { return cache.Read(int64_t(at), to, n) == n; });
 }
 
 // The header takes 512 bytes; data starts at the first block boundary after it.

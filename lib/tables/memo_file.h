@@ -8,6 +8,13 @@
 
 namespace tables {
 
+class PageCache;
+
+// Reads one memo of an open memo file of file_size bytes through its page cache; the
+// same checks as below.
+std::string ReadMemo(PageCache& cache, int64_t file_size, uint32_t block_size, uint32_t block,
+                     std::string& out);
+
 // Reads one memo from the bytes of a memo file. Returns an empty text on success, or
 // what is wrong (a block past the end, a length past the end, a bad block size).
 std::string ReadMemo(const uint8_t* file, size_t size, uint32_t block, std::string& out);

@@ -1,10 +1,12 @@
 // Opening and closing tables: the open retry loop, header validation, memo and
 // production index files.
+#include <algorithm>
 #include <cctype>
 
 #include "runtime/call_chain.h"
 #include "runtime/settings.h"
 #include "tables/area.h"
+#include "tables/bytes.h"
 #include "tables/memo_file.h"
 #include "tables/workarea.h"
 
@@ -25,49 +27,69 @@ std::string Upper(std::string s) {
 }
 
 // Opens with the open-error retry loop; false when the default was chosen.
-bool OpenWithRetry(File& f, const std::string& path, File::Mode mode, bool shared) {
+bool OpenWithRetry(Area& a, std::unique_ptr<platform::File>& f, const std::string& path,
+                   platform::OpenMode mode, bool shared) {
   xb::Error e = xb::Error::Generic(xb::kErrOpen, kDriverName, kOpenSubCode);
   e.file_name = path;
   e.operation = "OPEN";
   e.can_retry = true;
   e.can_default = true;
   for (;;) {
-    int code = f.Open(path, mode, shared);
+    int code = a.env->Open(path, mode, shared, &f);
     if (code == 0) return true;
     e.os_code = code;
     if (xb::Raise(e).resolution != xb::Resolution::kRetry) return false;
   }
 }
 
-// Reads the whole file; a short read is reported as corruption by the caller.
-bool ReadWhole(const File& f, std::vector<uint8_t>& out) {
-  return f.ReadAll(out);
-}
-
+// Reads the header and the field descriptors (not the records): the record count is
+// the header's, cut to the records completely in the file.
 bool LoadTable(Area& a) {
   xb::Error e;
   for (;;) {
     std::string what;
-    if (!ReadWhole(a.table_file, a.data)) what = "the table could not be read";
-    if (what.empty())
-      what = ParseHeader(a.data.data(), a.data.size(), int64_t(a.data.size()), a.header);
-    if (what.empty()) return true;
+    const int64_t size = a.table_file->Size();
+    uint8_t head[32];
+    std::vector<uint8_t> bytes;
+    if (size < 0 ||
+        int64_t(a.table_file->ReadAt(0, head, sizeof head)) != std::min<int64_t>(size, 32)) {
+      what = "the table could not be read";
+    } else {
+      // The header's length comes first; descriptors then follow up to it.
+      const size_t header_length = size >= 32 ? GetLe16(head + 8) : size_t(size);
+      bytes.resize(std::min<size_t>(header_length, size_t(size)));
+      if (a.table_file->ReadAt(0, bytes.data(), bytes.size()) != bytes.size())
+        what = "the table could not be read";
+    }
+    if (what.empty()) {
+      // Only the header is checked against the file; records follow the count.
+      const uint32_t count = bytes.size() >= 8 ? GetLe32(bytes.data() + 4) : 0;
+      if (bytes.size() >= 8) PutLe32(bytes.data() + 4, 0);
+      what = ParseHeader(bytes.data(), bytes.size(), size, a.header);
+      a.header.record_count = count;
+    }
+    if (what.empty()) {
+      a.table_cache.Attach(a.table_file.get());
+      RefreshArea(a);  // the count of complete records
+      return true;
+    }
     if (RaiseCorruption(e, a.path, what, "OPEN").resolution != xb::Resolution::kRetry) return false;
   }
 }
 
 bool LoadMemo(Area& a) {
   if (!a.header.has_memo_fields()) return true;
-  a.memo_path = CompanionPath(a.path, ".fpt");
-  File memo;
-  if (!OpenWithRetry(memo, a.memo_path, File::Mode::kRead, true)) return false;
+  a.memo_path = CompanionPath(a.env, a.path, ".fpt");
+  if (!OpenWithRetry(a, a.memo_file, a.memo_path, platform::OpenMode::kRead, true)) return false;
   xb::Error e;
   for (;;) {
-    std::string what;
-    uint32_t block_size = 0;
-    if (!memo.ReadAll(a.memo)) what = "the memo file could not be read";
-    if (what.empty()) what = CheckMemoHeader(a.memo.data(), a.memo.size(), block_size);
-    if (what.empty()) return true;
+    uint8_t head[8];
+    const size_t got = a.memo_file->ReadAt(0, head, sizeof head);
+    std::string what = CheckMemoHeader(head, got, a.memo_block_size);
+    if (what.empty()) {
+      a.memo_cache.Attach(a.memo_file.get());
+      return true;
+    }
     if (RaiseCorruption(e, a.memo_path, what, "OPEN").resolution != xb::Resolution::kRetry)
       return false;
   }
@@ -75,7 +97,8 @@ bool LoadMemo(Area& a) {
 
 }  // namespace
 
-std::string CompanionPath(const std::string& table_path, const std::string& lower_ext) {
+std::string CompanionPath(platform::Env* env, const std::string& table_path,
+                          const std::string& lower_ext) {
   size_t slash = table_path.find_last_of("/\\:");
   size_t dot = table_path.find_last_of('.');
   std::string stem = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
@@ -89,30 +112,34 @@ std::string CompanionPath(const std::string& table_path, const std::string& lowe
   bool upper = !table_ext.empty() && table_ext == Upper(table_ext) && lower_ext != ".cdx";
   const std::string preferred = stem + (upper ? upper_ext : lower_ext);
   const std::string other = stem + (upper ? lower_ext : upper_ext);
-  if (!FileExists(preferred) && FileExists(other)) return other;
+  if (!env->FileExists(preferred) && env->FileExists(other)) return other;
   return preferred;
 }
 
 void OpenProductionIndex(Area& a) {
-  a.index_path = CompanionPath(a.path, ".cdx");
-  if (!(a.header.table_flags & kProductionIndexFlag) || !FileExists(a.index_path)) return;
-  File::Mode mode = a.read_only ? File::Mode::kRead : File::Mode::kReadWrite;
-  if (!OpenWithRetry(a.index_file, a.index_path, mode, true)) return;
+  a.index_path = CompanionPath(a.env, a.path, ".cdx");
+  if (!(a.header.table_flags & kProductionIndexFlag) || !a.env->FileExists(a.index_path)) return;
+  if (!OpenIndexFile(a, a.read_only ? platform::OpenMode::kRead : platform::OpenMode::kReadWrite,
+                     "OPEN"))
+    return;
   a.index_attached = true;
-  xb::Error e;
+  std::string why;
+  // A damaged index is set aside: start-up rebuilds every tag, and the first build
+  // starts the file afresh. The table opens without orders meanwhile.
+  if (!ReadIndexOrders(a, /*wait=*/true, why)) a.orders.clear();
+}
+
+bool OpenIndexFile(Area& a, platform::OpenMode mode, const char* operation) {
+  xb::Error e = xb::Error::Generic(xb::kErrCreate, kDriverName, kIndexCreateSubCode);
+  e.file_name = a.index_path;
+  e.operation = operation;
+  e.can_retry = true;
+  e.can_default = true;
   for (;;) {
-    std::vector<uint8_t> bytes;
-    a.index_file.LockRebuild(false);
-    bool read = a.index_file.ReadAll(bytes);
-    a.index_file.UnlockRebuild();
-    if (read && bytes.empty()) return;  // an empty file holds no tags yet
-    CdxFile cdx;
-    std::string what = read ? ParseCdx(std::move(bytes), cdx) : "the index could not be read";
-    if (what.empty()) what = LoadOrders(a, cdx);
-    if (what.empty()) return;
-    a.orders.clear();
-    if (RaiseCorruption(e, a.index_path, what, "OPEN").resolution != xb::Resolution::kRetry)
-      return;  // the table stays open without orders; creating a tag starts afresh
+    int code = a.env->Open(a.index_path, mode, a.shared, &a.index_file);
+    if (code == 0) return true;
+    e.os_code = code;
+    if (xb::Raise(e).resolution != xb::Resolution::kRetry) return false;
   }
 }
 
@@ -145,8 +172,10 @@ bool OpenTable(const OpenOptions& o) {
   a.path = o.file;
   a.shared = o.shared.has_value() ? *o.shared : !xb::GetLogical(xb::kSetExclusive);
   a.read_only = o.read_only;
-  File::Mode mode = a.read_only ? File::Mode::kRead : File::Mode::kReadWrite;
-  if (!OpenWithRetry(a.table_file, a.path, mode, a.shared) || !LoadTable(a) || !LoadMemo(a)) {
+  a.env = platform::CurrentEnv();
+  platform::OpenMode mode =
+      a.read_only ? platform::OpenMode::kRead : platform::OpenMode::kReadWrite;
+  if (!OpenWithRetry(a, a.table_file, a.path, mode, a.shared) || !LoadTable(a) || !LoadMemo(a)) {
     a.Reset();
     return false;
   }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "runtime/call_chain.h"
@@ -96,18 +97,19 @@ bool ProbeKey(Area& a, const KeyFunction& key, KeyShape& shape) {
 // Step 2: the production index file, opened (created when missing) with retry.
 bool AttachIndex(Area& a, bool& attached_now) {
   if (a.index_attached) return true;
-  a.index_path = CompanionPath(a.path, ".cdx");
-  xb::Error e = xb::Error::Generic(xb::kErrCreate, kDriverName, kIndexCreateSubCode);
-  e.file_name = a.index_path;
-  e.operation = "CREATEORDER";
-  e.can_retry = true;
-  e.can_default = true;
-  for (;;) {
-    int code = a.read_only ? 5 : a.index_file.Open(a.index_path, File::Mode::kCreate, a.shared);
-    if (code == 0) break;
-    e.os_code = code;
-    if (xb::Raise(e).resolution != xb::Resolution::kRetry) return false;
+  a.index_path = CompanionPath(a.env, a.path, ".cdx");
+  if (a.read_only) {
+    xb::Error e = xb::Error::Generic(xb::kErrCreate, kDriverName, kIndexCreateSubCode);
+    e.file_name = a.index_path;
+    e.operation = "CREATEORDER";
+    e.os_code = platform::kAccessDenied;
+    e.can_retry = true;
+    e.can_default = true;
+    while (xb::Raise(e).resolution == xb::Resolution::kRetry) {
+    }
+    return false;
   }
+  if (!OpenIndexFile(a, platform::OpenMode::kCreate, "CREATEORDER")) return false;
   a.index_attached = true;
   attached_now = true;
   return true;
@@ -143,6 +145,9 @@ void ComputeKeys(Area& a, std::vector<Build>& builds) {
   const int saved_order = a.order;
   a.order = 0;
   for (uint32_t r = 0; r < n; ++r) {
+    if (r % 65536 == 0) ReportBuildProgress(a, g_building_tag, r);
+    // Null for a record the file no longer holds (it shrank): its keys come from the
+    // closures, which read it as empty.
     const uint8_t* record = a.record(r + 1);
     a.pos = r;
     for (auto& b : builds) {
@@ -151,7 +156,7 @@ void ComputeKeys(Area& a, std::vector<Build>& builds) {
       if (!slot) {
         RaiseSortFile();
         b.failed = true;
-      } else if (b.use_fast) {
+      } else if (b.use_fast && record) {
         b.fast.Extract(record, slot);
       } else {
         const uint64_t errors = g_field_errors;
@@ -163,6 +168,7 @@ void ComputeKeys(Area& a, std::vector<Build>& builds) {
   }
   a.pos = saved_pos;
   a.order = saved_order;
+  ReportBuildProgress(a, g_building_tag, n);
 }
 
 // Sorts every tag's keys, one tag after the other, each sort on two threads where the
@@ -183,12 +189,20 @@ bool RewriteIndex(Area& a, std::vector<Build*>& adds, CdxFile& old, std::vector<
   e.can_retry = true;
   e.can_default = true;
   for (;;) {
-    a.index_file.LockRebuild(true);
+    // Default on a held lock skips the rebuild: the tags stay as they were.
+    if (!LockRebuild(a, true, "CREATEORDER")) return false;
+    struct Unlock {
+      Area& a;
+      bool held = true;
+      ~Unlock() {
+        if (held) UnlockRebuild(a);
+      }
+    } unlock{a};
     std::vector<uint8_t> bytes;
     old = CdxFile{};
     std::vector<std::string> replaced;
     for (const Build* b : adds) replaced.push_back(b->name);
-    bool have_old = a.index_file.ReadAll(bytes) && !bytes.empty() &&
+    bool have_old = ReadWholeFile(*a.index_file, bytes) && !bytes.empty() &&
                     ParseCdx(std::move(bytes), old, replaced).empty();  // else started afresh
     kept.clear();
     if (have_old)
@@ -245,18 +259,21 @@ bool RewriteIndex(Area& a, std::vector<Build*>& adds, CdxFile& old, std::vector<
       };
       tag_list.push_back(&t);
     }
-    bool ok = false;
+    int code = platform::kOk;
     if (sorted) {
       std::vector<uint8_t> image = BuildCdx(have_old ? &old : nullptr, kept, tag_list);
-      ok = a.index_file.WriteAt(0, image.data(), image.size()) &&
-           a.index_file.Truncate(int64_t(image.size()));
+      code = a.index_file->WriteAt(0, image.data(), image.size());
+      if (code == platform::kOk) code = a.index_file->Truncate(int64_t(image.size()));
+      a.index_stamp = a.index_file->ChangeStamp();
     }
-    a.index_file.UnlockRebuild();
-    if (ok) return true;
+    UnlockRebuild(a);
+    unlock.held = false;
+    if (sorted && code == platform::kOk) return true;
     if (!sorted) {
       RaiseSortFile();
       return false;
     }
+    e.os_code = code;
     if (xb::Raise(e).resolution != xb::Resolution::kRetry) return false;
   }
 }
@@ -265,17 +282,15 @@ bool RewriteIndex(Area& a, std::vector<Build*>& adds, CdxFile& old, std::vector<
 void MarkProductionIndex(Area& a) {
   if (a.read_only || (a.header.table_flags & kProductionIndexFlag)) return;
   uint8_t flags = uint8_t(a.header.table_flags | kProductionIndexFlag);
-  if (a.table_file.WriteAt(kTableFlagsOffset, &flags, 1)) {
+  if (a.table_file->WriteAt(kTableFlagsOffset, &flags, 1) == platform::kOk) {
     a.header.table_flags = flags;
-    a.data[kTableFlagsOffset] = flags;
+    a.table_cache.Invalidate();
   }
 }
 
-}  // namespace
-
-bool CreateOrders(const std::vector<TagRequest>& requests) {
-  XB_LIBRARY_FUNCTION("CREATEORDER", kDriverName);
+bool CreateOrdersOnce(const std::vector<TagRequest>& requests) {
   Area& a = Current();
+  if (a.open) RefreshArea(a);  // the tags index the records counted now
   std::vector<Build> builds;
   bool attached_now = false;
   // Steps 1 and 2 tag by tag, in the order (and with the raises) of one call per tag.
@@ -302,6 +317,8 @@ bool CreateOrders(const std::vector<TagRequest>& requests) {
     builds.push_back(std::move(b));
   }
   if (builds.empty()) return false;
+  g_building_tag.clear();
+  for (const auto& b : builds) g_building_tag += (g_building_tag.empty() ? "" : ", ") + b.name;
   ComputeKeys(a, builds);
   SortAll(builds);
   std::vector<Build*> adds;
@@ -334,6 +351,35 @@ bool CreateOrders(const std::vector<TagRequest>& requests) {
   if (a.pos >= a.orders.back().recnos.size()) a.pos = a.count();
   a.bof = a.count() == 0;
   return adds.size() == requests.size();
+}
+
+}  // namespace
+
+bool CreateOrders(const std::vector<TagRequest>& requests) {
+  XB_LIBRARY_FUNCTION("CREATEORDER", kDriverName);
+  Area& a = Current();
+  const int saved_order = a.order;
+  const uint32_t saved_pos = a.pos;
+  for (;;) {
+    try {
+      return CreateOrdersOnce(requests);
+    } catch (const std::bad_alloc&) {
+      // Out of memory is a clear error, never a silent end: the tags are not built, the
+      // area stays where it was.
+      a.order = saved_order <= int(a.orders.size()) ? saved_order : 0;
+      a.pos = saved_pos;
+      const uint32_t size =
+          a.order ? uint32_t(a.orders[size_t(a.order - 1)].recnos.size()) : a.count();
+      if (a.pos >= size) a.pos = a.count();
+      a.record_loaded = 0;
+      xb::Error e = xb::Error::Generic(xb::kErrMem, kDriverName, kMemorySubCode);
+      e.operation = "CREATEORDER";
+      e.file_name = a.index_path;
+      e.can_retry = true;
+      e.can_default = true;
+      if (xb::Raise(e).resolution != xb::Resolution::kRetry) return false;
+    }
+  }
 }
 
 bool CreateOrder(const std::string& index_file, const std::string& tag, const std::string& key_text,

@@ -1,9 +1,10 @@
 #include "tables/table_writer.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "platform/env.h"
 #include "tables/bytes.h"
 
 namespace tables {
@@ -137,11 +138,10 @@ std::vector<uint8_t> TableWriter::TableImage() const {
 
 std::string TableWriter::Write(const std::string& path) {
   auto put = [](const std::string& p, const std::vector<uint8_t>& bytes) -> std::string {
-    FILE* f = std::fopen(p.c_str(), "wb");
-    if (!f) return "cannot create " + p;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok ? "" : "cannot write " + p;
+    std::unique_ptr<platform::File> f;
+    if (platform::CurrentEnv()->Open(p, platform::OpenMode::kTruncate, false, &f) != platform::kOk)
+      return "cannot create " + p;
+    return f->WriteAt(0, bytes.data(), bytes.size()) == platform::kOk ? "" : "cannot write " + p;
   };
   if (auto why = put(path, TableImage()); !why.empty()) return why;
   if (!has_memo_) return {};

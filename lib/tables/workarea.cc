@@ -34,10 +34,16 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The current record's bytes; nullptr at end of table and for a record the file no
+// longer holds completely (it shrank under us): its fields are then empty.
+const uint8_t* CurrentRecord(const Area& a) {
+  return a.eof() ? nullptr : a.record(a.recno());
+}
+
 xb::Value ReadField(Area& a, int position) {
   const FieldInfo& f = a.header.fields[size_t(position - 1)];
-  if (a.eof()) return EmptyValue(f);
-  const uint8_t* record = a.record(a.recno());
+  const uint8_t* record = CurrentRecord(a);
+  if (!record) return EmptyValue(f);
   if (a.header.IsNull(f, record)) return xb::Value();
   const uint8_t* raw = record + f.offset;
   bool binary = a.header.binary_memo_pointers();
@@ -46,10 +52,14 @@ xb::Value ReadField(Area& a, int position) {
   xb::Error e;
   for (;;) {
     std::string text;
-    std::string what = ReadMemo(a.memo.data(), a.memo.size(), block, text);
+    std::string what = ReadMemo(a.memo_cache, a.memo_file->Size(), a.memo_block_size, block, text);
     if (what.empty()) return xb::Value::Memo(std::move(text));
     xb::Answer answer = RaiseCorruption(e, a.memo_path, what, "FIELDGET");
     if (answer.resolution != xb::Resolution::kRetry) return xb::Value::Memo("");
+    // A retry reads the file again: another program may have mended it meanwhile.
+    a.memo_cache.Invalidate();
+    uint8_t head[8];
+    CheckMemoHeader(head, a.memo_file->ReadAt(0, head, sizeof head), a.memo_block_size);
   }
 }
 
@@ -124,8 +134,13 @@ void Place(Area& a, uint32_t position) {
 }
 }  // namespace
 
+void Refresh() {
+  if (Current().open) RefreshArea(Current());
+}
+
 void GoTop() {
   if (Area* a = ForCommand("GOTOP")) {
+    RefreshArea(*a);
     Place(*a, 0);
     a->bof = SequenceSize(*a) == 0;
   }
@@ -133,6 +148,7 @@ void GoTop() {
 
 void GoBottom() {
   if (Area* a = ForCommand("GOBOTTOM")) {
+    RefreshArea(*a);
     uint32_t n = SequenceSize(*a);
     Place(*a, n ? n - 1 : 0);
     a->bof = n == 0;
@@ -212,7 +228,8 @@ void GoToKeyPosition(long position) {
 
 bool Deleted() {
   const Area& a = Current();
-  return a.open && !a.eof() && a.record(a.recno())[0] == '*';
+  const uint8_t* record = a.open ? CurrentRecord(a) : nullptr;
+  return record && record[0] == '*';
 }
 
 // ---- Fields -------------------------------------------------------------------------
@@ -264,12 +281,11 @@ bool FieldChars(int position, std::string_view* out) {
   if (!a.open || position < 1 || position > int(a.header.fields.size())) return false;
   const FieldInfo& f = a.header.fields[size_t(position - 1)];
   if (f.type != 'C') return false;
-  if (a.eof()) {
+  if (const uint8_t* record = CurrentRecord(a)) {
+    *out = std::string_view(reinterpret_cast<const char*>(record + f.offset), size_t(f.width));
+  } else {
     static const std::string* const blanks = new std::string(65535, ' ');
     *out = std::string_view(*blanks).substr(0, size_t(f.width));
-  } else {
-    *out = std::string_view(reinterpret_cast<const char*>(a.record(a.recno()) + f.offset),
-                            size_t(f.width));
   }
   return true;
 }

@@ -8,7 +8,14 @@
 //       open refused:         21/1001, OS code (2 missing, 5 access, 32 sharing), file
 //                             name, retry and default; default leaves the area empty.
 //       index file trouble:   20/1006, OS code, file name, retry and default; default
-//                             skips the tag.
+//                             skips the tag (at open: the table opens without orders).
+//       index write failure:  24/1011, OS code (112 disk full), retry and default.
+//       rebuild lock held:    41 "Lock Failure" after a bounded wait, the index file's
+//                             name, retry (waits again) and default (skips that tag's
+//                             rebuild, the tag as it was stays).
+//       out of memory:        11 "Memory low" while a tag is built, retry and default.
+//       damaged index at open: set aside without an error; the next tag build starts
+//                             the file afresh.
 //       command on an empty area: "DBCMD" 35/2001, the command's name as operation,
 //                             default allowed (the call then does nothing).
 //       damaged table:        32 "Corruption detected", the file name, what is wrong.
@@ -22,6 +29,7 @@
 //   - Orders are the tags of the production index in file order, numbered from 1;
 //     order 0 is record-number order. Keys compare byte by byte, equal keys in
 //     record-number order.
+//   - Files are reached through the platform Env current when the table is opened.
 // Not thread-safe: the program's one thread only.
 #pragma once
 
@@ -113,7 +121,17 @@ int CurrentOrder();  // 0 when record order (or no table)
 int OrderCount();
 
 // --- Navigation -------------------------------------------------------------------
+//
+// Shared tables: other programs may append or change records. The record count comes
+// from the table header and is read again at the refresh points: GoTop, GoBottom,
+// Refresh, and the start of each tag build; only records completely in the file are
+// counted. Records are read from the file as needed through a bounded cache, which the
+// refresh points empty, so a changed record shows its new content after them. A record
+// the file no longer holds (it shrank) has empty fields. An index file another program
+// rewrote is read again at a refresh point, whole under its lock, never mixed.
 
+// A refresh point without a move (a grid's refresh, the start of an export).
+void Refresh();
 void GoTop();
 void GoBottom();
 // Moves n records in the controlling order and returns the signed count moved.
@@ -195,6 +213,15 @@ int CurrentOrder(int area);
 int RelationTarget(int area, int relation);        // no relations here: always 0
 std::string RelationText(int area, int relation);  // always empty
 std::vector<std::string> RegisteredDrivers();      // in registration order
+
+// --- Tag-build progress ---------------------------------------------------------------
+
+// Called when a tag build starts (done 0), every 65536 records of it and at its end
+// (done == total), with the table's file name as opened, the tag name (upper case) and
+// the records keyed so far out of the records counted. Empty: none.
+using BuildProgress = std::function<void(const std::string& file, const std::string& tag,
+                                         uint64_t done, uint64_t total)>;
+void SetBuildProgress(BuildProgress progress);
 
 // --- Network-error flag -------------------------------------------------------------
 

@@ -1,12 +1,14 @@
 // Writing a file without ever leaving a half-written one in its place: the content goes
 // into a new temporary file in the target's directory, which then replaces the target in
 // one rename. If anything fails, the old file is untouched and the temporary file removed.
+// Files are reached through the platform Env current at Open.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/env.h"
 #include "workbook/compound_file.h"
 
 namespace wb {
@@ -25,8 +27,10 @@ class ReplacementFile : public ByteSink {
 
  private:
   void Discard();
+  platform::Env* env_ = nullptr;
+  std::unique_ptr<platform::File> file_;
   std::string path_, temporary_, write_error_;
-  intptr_t handle_ = -1;
+  int64_t written_ = 0;
   bool open_ = false;
 };
 

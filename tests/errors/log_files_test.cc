@@ -9,6 +9,7 @@
 #include <set>
 
 #include "errors/log_files.h"
+#include "platform/memory_env.h"
 #include "runtime/error.h"
 #include "runtime/sequence.h"
 
@@ -149,6 +150,34 @@ struct RaisingFiles : errors::LogFileSystem {
     return true;
   }
 };
+
+// The log files go through the Env: its faults show as "not written", and the slot of
+// a file that could not be written stays free for the next report.
+TEST(LogFiles, FileFaultsOnTheEnvAreReportedAsNotWritten) {
+  platform::MemoryEnv env;
+  platform::SetCurrentEnv(&env);
+  using Op = platform::MemoryEnv::Op;
+  struct Case {
+    const char* name;
+    platform::MemoryEnv::Fault fault;
+  } cases[] = {
+      {"create refused", {Op::kOpen, "ERROR_1.log", 5}},
+      {"disk full", {Op::kWrite, "ERROR_1.log", 112}},
+  };
+  for (const auto& c : cases) {
+    env.Inject(c.fault);
+    errors::LogResult r = errors::StoreReport("prog", "report\r\n");
+    EXPECT_FALSE(r.written) << c.name;
+    EXPECT_EQ(r.name, "ERROR_1.log") << c.name;
+    env.Remove("prog/ERROR_1.log");
+  }
+  errors::LogResult r = errors::StoreReport("prog", "report\r\n");
+  EXPECT_TRUE(r.written);
+  EXPECT_EQ(r.path, "prog/ERROR_1.log");
+  EXPECT_EQ(env.Bytes("prog/ERROR_1.log").back(), 26);
+  EXPECT_EQ(errors::StoreReport("prog", "again\r\n").name, "ERROR_2.log");
+  platform::SetCurrentEnv(nullptr);
+}
 
 TEST(LogFiles, ARunTimeErrorBreaksOutOfTheStepSilently) {
   int outer_calls = 0;

@@ -104,4 +104,19 @@ TEST(GridRefresh, KeyOrderIsNotRecordOrder) {
   EXPECT_EQ(h.changes[2].first, 8);
 }
 
+// Refresh() lets the source read its data again first: rows another program appended to
+// a shared table are there for the next move.
+TEST(GridRefresh, TheSourceReadsItsDataAgainFirst) {
+  GridHarness h(GridSetup{.records = 50});
+  h.Start(50, 5);
+  const long before = h.source().refreshes;
+  h.source().AddAtNextRefresh({"51", "new", "row"});
+  EXPECT_EQ(h.source().KeyCount(), 50);
+  h.grid().Refresh();
+  EXPECT_EQ(h.source().refreshes, before + 1);
+  EXPECT_EQ(h.source().KeyCount(), 51);
+  h.Key(VK_DOWN);
+  EXPECT_EQ(h.source().RecNo(), 51);
+}
+
 }  // namespace

@@ -77,7 +77,21 @@ class MemorySource : public gui::GridSource {
   void GoPastEnd() { eof_ = true; }
   long skips = 0;
 
+  // A shared table read again: rows another program added since become visible.
+  void Refresh() override {
+    ++refreshes;
+    for (auto& row : added_) {
+      rows_.push_back(std::move(row));
+      order_.push_back(static_cast<long>(rows_.size()));
+      key_of_[order_.back()] = static_cast<long>(order_.size()) - 1;
+    }
+    added_.clear();
+  }
+  void AddAtNextRefresh(std::vector<std::string> row) { added_.push_back(std::move(row)); }
+  long refreshes = 0;
+
  private:
+  std::vector<std::vector<std::string>> added_;
   void Go(long key) {
     if (order_.empty()) return;
     pos_ = std::clamp(key, 0L, static_cast<long>(order_.size()) - 1);

@@ -40,10 +40,6 @@ TEST_F(DamagedTest, TableHeaderFaults) {
        "record length 78 does not match the fields (79)"},
       {"header length", [](auto& b) { PutLe16(&b[8], 0xFFFF); },
        "header length 65535 exceeds the file size 25506"},
-      {"record count", [](auto& b) { PutLe32(&b[4], 100000); },
-       "record count 100000 exceeds the file size (room for 320)"},
-      {"truncated record", [](auto& b) { b.resize(225 + 319 * 79 + 40); },
-       "the last record is truncated (40 of 79 bytes)"},
       {"field type", [](auto& b) { b[32 + 11] = 'Z'; }, "field ID_NR: unknown field type 0x5A"},
       {"numeric width",
        [](auto& b) {
@@ -64,6 +60,34 @@ TEST_F(DamagedTest, TableHeaderFaults) {
               "Corruption detected: " + c.description)
         << c.name;
     EXPECT_FALSE(IsOpen()) << c.name;  // the default leaves the area empty
+  }
+}
+
+// Another program appending writes the record, then the header's count; in between, or
+// with a count ahead of the records, only the records completely in the file count.
+TEST_F(DamagedTest, RecordsNotCompletelyInTheFileAreNotCounted) {
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> change;
+    long count;
+  } cases[] = {
+      {"count ahead of the records", [](auto& b) { PutLe32(&b[4], 100000); }, 320},
+      {"last record half written", [](auto& b) { b.resize(225 + 319 * 79 + 40); }, 319},
+      {"no records yet", [](auto& b) { b.resize(225); }, 0},
+  };
+  WriteSamples();
+  const auto good = ReadBytes(Path("PRODUCT.DBF"));
+  for (const auto& c : cases) {
+    auto bytes = good;
+    c.change(bytes);
+    WriteBytes(Path("PRODUCT.DBF"), bytes);
+    ASSERT_TRUE(Open("PRODUCT.DBF")) << c.name;
+    EXPECT_TRUE(recorder_.errors.empty()) << c.name;
+    EXPECT_EQ(RecCount(), c.count) << c.name;
+    GoBottom();
+    EXPECT_EQ(RecNo(), c.count ? c.count : 1) << c.name;
+    EXPECT_EQ(ReadBytes(Path("PRODUCT.DBF")), bytes) << c.name;
+    CloseAll();
   }
 }
 
@@ -192,11 +216,15 @@ TEST_F(DamagedIndexTest, PagePointerFaults) {
   for (const auto& c : cases) {
     auto bytes = cdx_.bytes;
     c.damage(bytes);
+    CdxFile parsed;
+    EXPECT_EQ(ParseCdx(bytes, parsed), c.description) << c.name;
+    // At open the damaged index is set aside without a dialog: the table opens without
+    // orders and the file stays as it is until the next tag build starts it afresh.
     WriteBytes(Path("BIG.cdx"), bytes);
-    std::string got = OpenExpectingCorruption("BIG.DBF", "BIG.cdx");
-    EXPECT_EQ(got, "Corruption detected: " + c.description) << c.name;
+    recorder_.errors.clear();
+    EXPECT_TRUE(Open("BIG.DBF")) << c.name;
+    EXPECT_TRUE(recorder_.errors.empty()) << c.name;
     EXPECT_EQ(ReadBytes(Path("BIG.cdx")), bytes) << c.name;  // reading changes nothing
-    EXPECT_TRUE(IsOpen()) << c.name;  // the table itself is fine: open without orders
     EXPECT_EQ(OrderCount(), 0) << c.name;
     CloseAll();
   }
@@ -204,8 +232,8 @@ TEST_F(DamagedIndexTest, PagePointerFaults) {
 
 TEST_F(DamagedIndexTest, InvalidIndexIsStartedAfreshByTheNextTag) {
   WriteBytes(Path("BIG.cdx"), std::vector<uint8_t>(700, 0xEE));
-  OpenExpectingCorruption("BIG.DBF", "BIG.cdx");
-  recorder_.errors.clear();
+  ASSERT_TRUE(Open("BIG.DBF"));
+  EXPECT_EQ(OrderCount(), 0);
   ASSERT_TRUE(CreateOrder("", "K", "K", KeyField("K")));
   EXPECT_TRUE(recorder_.errors.empty());
   CloseAll();

@@ -1,0 +1,193 @@
+// The Windows Env: share modes give the sharing rules, LockFileEx the byte-range locks.
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/env.h"
+
+namespace platform {
+namespace {
+
+int MapError(DWORD e) {
+  switch (e) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return kNotFound;
+    case ERROR_ACCESS_DENIED:
+      return kAccessDenied;
+    case ERROR_SHARING_VIOLATION:
+      return kSharingViolation;
+    case ERROR_LOCK_VIOLATION:
+      return kLockViolation;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return kDiskFull;
+    default:
+      return int(e);
+  }
+}
+
+OVERLAPPED At(int64_t offset) {
+  OVERLAPPED ov{};
+  ov.Offset = DWORD(uint64_t(offset));
+  ov.OffsetHigh = DWORD(uint64_t(offset) >> 32);
+  return ov;
+}
+
+class WindowsFile : public File {
+ public:
+  explicit WindowsFile(HANDLE h) : handle_(h) {}
+  ~WindowsFile() override { CloseHandle(handle_); }
+
+  int64_t Size() override {
+    LARGE_INTEGER size;
+    return GetFileSizeEx(handle_, &size) ? int64_t(size.QuadPart) : -1;
+  }
+
+  size_t ReadAt(int64_t offset, void* buffer, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      OVERLAPPED ov = At(offset + int64_t(done));
+      DWORD chunk = DWORD(std::min<size_t>(n - done, 1 << 30));
+      DWORD got = 0;
+      if (!ReadFile(handle_, static_cast<char*>(buffer) + done, chunk, &got, &ov) || got == 0)
+        break;
+      done += got;
+    }
+    return done;
+  }
+
+  int WriteAt(int64_t offset, const void* data, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      OVERLAPPED ov = At(offset + int64_t(done));
+      DWORD chunk = DWORD(std::min<size_t>(n - done, 1 << 30));
+      DWORD put = 0;
+      if (!WriteFile(handle_, static_cast<const char*>(data) + done, chunk, &put, &ov))
+        return MapError(GetLastError());
+      if (put == 0) return kWriteFault;
+      done += put;
+    }
+    return kOk;
+  }
+
+  int Truncate(int64_t size) override {
+    LARGE_INTEGER at;
+    at.QuadPart = size;
+    if (SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle_)) return kOk;
+    return MapError(GetLastError());
+  }
+
+  int Sync() override { return FlushFileBuffers(handle_) ? kOk : MapError(GetLastError()); }
+
+  uint64_t ChangeStamp() override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle_, &info)) return 0;
+    uint64_t time =
+        (uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    uint64_t size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return time * 1099511628211u ^ size;
+  }
+
+  int Lock(int64_t offset, int64_t length, bool exclusive) override {
+    OVERLAPPED ov = At(offset);
+    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (LockFileEx(handle_, flags, 0, DWORD(uint64_t(length)), DWORD(uint64_t(length) >> 32), &ov))
+      return kOk;
+    DWORD e = GetLastError();
+    return e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING ? kLockViolation : MapError(e);
+  }
+
+  void Unlock(int64_t offset, int64_t length) override {
+    OVERLAPPED ov = At(offset);
+    UnlockFileEx(handle_, 0, DWORD(uint64_t(length)), DWORD(uint64_t(length) >> 32), &ov);
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+class WindowsEnv : public Env {
+ public:
+  int Open(const std::string& path, OpenMode mode, bool shared,
+           std::unique_ptr<File>* out) override {
+    DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    DWORD share = shared ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    DWORD disposition = mode == OpenMode::kCreate     ? OPEN_ALWAYS
+                        : mode == OpenMode::kTruncate ? CREATE_ALWAYS
+                                                      : OPEN_EXISTING;
+    HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return MapError(GetLastError());
+    *out = std::make_unique<WindowsFile>(h);
+    return kOk;
+  }
+
+  int Replace(const std::string& from, const std::string& to) override {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return kOk;
+    return MapError(GetLastError());
+  }
+
+  int Remove(const std::string& path) override {
+    return DeleteFileA(path.c_str()) ? kOk : MapError(GetLastError());
+  }
+
+  bool FileExists(const std::string& path) override {
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  int FileSize(const std::string& path, int64_t* size) override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+      return MapError(GetLastError());
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return kAccessDenied;
+    *size = int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    return kOk;
+  }
+
+  int CreateTempFile(const std::string& dir, const std::string& prefix, std::string* path,
+                     std::unique_ptr<File>* out) override {
+    char name[MAX_PATH + 16];
+    // GetTempFileNameA makes the file with a unique name; it is then opened exclusively.
+    if (!GetTempFileNameA(dir.empty() ? "." : dir.c_str(), prefix.c_str(), 0, name))
+      return MapError(GetLastError());
+    *path = name;
+    int code = Open(*path, OpenMode::kReadWrite, false, out);
+    if (code != kOk) DeleteFileA(name);
+    return code;
+  }
+
+  int64_t NowMicros() override {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return int64_t(now.QuadPart / frequency.QuadPart * 1000000 +
+                   now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
+  }
+
+  void SleepMicros(int64_t micros) override { Sleep(DWORD((micros + 999) / 1000)); }
+
+  std::string ErrorText(int code) override {
+    char buffer[512] = {0};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             DWORD(code), 0, buffer, sizeof buffer, nullptr);
+    while (n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n' || buffer[n - 1] == ' ' ||
+                     buffer[n - 1] == '.'))
+      buffer[--n] = 0;
+    std::string text = n ? buffer : "system error";
+    return text + " (" + std::to_string(code) + ")";
+  }
+};
+
+}  // namespace
+
+Env* SystemEnv() {
+  static WindowsEnv* const env = new WindowsEnv;
+  return env;
+}
+
+}  // namespace platform

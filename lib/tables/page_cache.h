@@ -1,0 +1,58 @@
+// A bounded cache of fixed-size pages of one file: records and memo blocks are read
+// through it, never the whole file. Pages are dropped least recently used first; a
+// short page (at the end of the file) is read again when more of it is asked for, so a
+// file that grows is seen. Invalidate() drops every page (the file may have changed
+// under us: another program writes shared tables).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace tables {
+
+constexpr size_t kCachePageSize = 8192;
+constexpr size_t kTableCacheBytes = size_t(4) << 20;  // per open table
+constexpr size_t kMemoCacheBytes = size_t(1) << 20;   // per open memo file
+
+class PageCache {
+ public:
+  explicit PageCache(size_t capacity_bytes = kTableCacheBytes);
+
+  // Reads through file from now on (not owned; nullptr detaches); drops every page.
+  void Attach(platform::File* file);
+  // Copies up to n bytes at offset into out; returns how many the file holds there
+  // (short at its end).
+  size_t Read(int64_t offset, uint8_t* out, size_t n);
+  void Invalidate();
+
+  size_t capacity_pages() const { return capacity_pages_; }
+  size_t resident_pages() const { return pages_.size(); }
+  uint64_t file_reads() const { return file_reads_; }
+
+ private:
+  struct Page {
+    int64_t number = -1;
+    size_t valid = 0;
+    size_t newer = kNone, older = kNone;  // the use list, most recent at its head
+    std::unique_ptr<uint8_t[]> bytes;
+  };
+  static constexpr size_t kNone = SIZE_MAX;
+  Page& Fetch(int64_t number);
+  void Load(Page& page, int64_t number);
+  void Unlink(size_t slot);
+  void MakeNewest(size_t slot);
+
+  platform::File* file_ = nullptr;
+  size_t capacity_pages_;
+  std::vector<Page> pages_;
+  std::unordered_map<int64_t, size_t> where_;  // page number -> slot
+  size_t newest_ = kNone, oldest_ = kNone;
+  uint64_t file_reads_ = 0;
+};
+
+}  // namespace tables
