@@ -8,7 +8,6 @@
 // Prints the medians and fastest runs and the ratios against both peers. Not a test:
 // it asserts nothing and only reports.
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,19 +32,23 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
+// This process's peak resident size (the high-water mark starts afresh at exec).
+long PeakKib() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
 // The peak memory of a later start in a process of its own (this one also holds the
-// SQLite peer): this program run again with --later, its maximum resident size.
+// SQLite peer): this program run again with --later-peak, which prints it.
 long LaterStartPeakKib(const char* self, const std::string& dir) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl(self, self, "--later", dir.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return 0;
-  return usage.ru_maxrss;
+  const std::string command = std::string(self) + " --later-peak " + dir;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return 0;
+  long kib = 0;
+  if (std::fscanf(p, "%ld", &kib) != 1) kib = 0;
+  return pclose(p) == 0 ? kib : 0;
 }
 
 // As the program's start-up does it.
@@ -149,7 +152,7 @@ int RunSide(const std::string& mode, const std::string& dir, uint32_t records) {
   if (mode == "--prepare") {
     std::filesystem::create_directories(dir);
     if (!samples::WriteLargeProductTable(table, records).empty()) return 1;
-  } else if (mode != "--later") {
+  } else if (mode != "--later" && mode != "--later-peak") {
     std::fprintf(stderr,
                  "usage: bench_tables [RECORDS] | --prepare DIR [RECORDS] | --later DIR"
                  " | --floor DIR\n");
@@ -162,6 +165,7 @@ int RunSide(const std::string& mode, const std::string& dir, uint32_t records) {
   tables::OpenTable(open);
   CreateTags();
   tables::CloseAll();
+  if (mode == "--later-peak") std::printf("%ld\n", PeakKib());
   return 0;
 }
 
