@@ -1,7 +1,6 @@
 #include "gui/msg_meter.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "gui/module.h"
@@ -58,6 +57,7 @@ int TMeter::Percent() const {
 
 void TMeter::SetTotal(long total) {
   total_ = total;
+  drawn_percent_ = Percent();
   if (hwnd_) {
     InvalidateRect(hwnd_, nullptr, FALSE);
     UpdateWindow(hwnd_);
@@ -66,9 +66,9 @@ void TMeter::SetTotal(long total) {
 
 void TMeter::Set(long position) {
   position_ = position;
-  const long moved = Clamp(position, total_) - Clamp(drawn_, total_);
-  if (total_ <= 0 || static_cast<long long>(std::abs(moved)) * 100 < total_) return;
-  drawn_ = position;
+  const int percent = Percent();
+  if (total_ <= 0 || percent == drawn_percent_) return;
+  drawn_percent_ = percent;
   ++repaints_;
   if (hwnd_) {
     InvalidateRect(hwnd_, nullptr, FALSE);
@@ -114,7 +114,10 @@ void TMeter::Paint(HDC dc, const RECT& rect, long position, long total) {
 }
 
 void TMeterText::SetText(const std::string& text) {
-  if (hwnd_) SetWindowTextA(hwnd_, text.c_str());
+  if (!hwnd_ || text == shown_) return;
+  shown_ = text;
+  ++updates_;
+  SetWindowTextA(hwnd_, text.c_str());
 }
 
 std::string TMeterText::GetText() const {
@@ -125,6 +128,7 @@ std::string TMeterText::GetText() const {
 }
 
 void ProcessPendingMessages() {
+  if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return;
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
@@ -176,6 +180,7 @@ class MeterDialog {
     dialog_.on_init = [this](HWND hwnd) {
       meter_.hwnd_ = GetDlgItem(hwnd, kMeterBarId);
       text_.hwnd_ = GetDlgItem(hwnd, kMeterTextId);
+      text_.shown_ = GetWindowTextLengthA(text_.hwnd_) ? text_.GetText() : std::string();
       SetWindowLongPtrA(meter_.hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&meter_));
       return true;
     };
