@@ -1,8 +1,11 @@
 // The export run's host on Windows: the framework's progress dialog, its warning box
 // and its clipboard object.
+#include <windows.h>
+
 #include <memory>
 
 #include "export/export_run.h"
+#include "export/message_pacer.h"
 #include "gui/clipboard.h"
 #include "gui/message_box.h"
 #include "gui/msg_meter.h"
@@ -42,7 +45,17 @@ class WindowsHost : public ExportHost {
         },
         message, title);
   }
-  void ProcessMessages() override { gui::ProcessPendingMessages(); }
+  // After a record, messages go through at most every 20 ms: a person sees no
+  // difference, and a run of many short records is no longer bound by the window
+  // system's round trips. The other passes always go through.
+  void ProcessMessages(MessagePass pass) override {
+    if (pass == MessagePass::kAfterRecord) {
+      if (!pacer_.Due()) return;
+    } else {
+      pacer_.Passed();
+    }
+    gui::ProcessPendingMessages();
+  }
   void Alert(const std::string& text, const std::string& title) override {
     gui::MsgAlert(text, title);
   }
@@ -50,6 +63,7 @@ class WindowsHost : public ExportHost {
   void CloseClipboard() override { clipboard_.reset(); }
 
  private:
+  MessagePacer pacer_{[] { return static_cast<uint64_t>(GetTickCount64()); }};
   std::unique_ptr<gui::TClipboard> clipboard_;
 };
 
