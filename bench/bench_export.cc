@@ -1,9 +1,10 @@
-// Benchmark: a generated PRODUCT.DBF of 65,000 records exported as the invoice overview
-// with the built-in engine (the whole worker, every call), against python3-xlwt writing
-// the same cell values without formats in the same run. Each side runs three times, in
-// turns, so that both meet the same load of a shared machine; the ratio is taken from
-// each side's fastest run (the medians' ratio is shown too). Prints every time, the processor time
-// of the fastest runs, the ratio and the peak memory of each.
+// Benchmark, the engine alone: a generated PRODUCT.DBF of 65,000 records (the table
+// bench/real_program.sh gives the real program) exported as the invoice overview in this
+// process, through a host whose progress bar, text line and message passes do nothing;
+// against python3-xlwt doing the same work with the same formats (bench/xlwt_peer.py:
+// reading the table in the sample's order, writing the cells, saving), in the same run,
+// in turns A B A B. Prints every time, the ratio per round, the median ratio and the
+// peak memory of each side. This is not the program a user runs: real_program.sh is.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +19,8 @@
 
 #include "export/export_run.h"
 #include "shell/main_state.h"
-#include "tables/table_writer.h"
 #include "tables/workarea.h"
+#include "tools/sample_data.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class QuietHost : public exporter::ExportHost, exporter::Meter, exporter::TextLi
     action(*this, *this, cancel);
     return false;
   }
-  void ProcessMessages() override {}
+  void ProcessMessages(exporter::MessagePass) override {}
   void Alert(const std::string& text, const std::string&) override {
     std::fprintf(stderr, "alert: %s\n", text.c_str());
   }
@@ -70,58 +71,27 @@ Run Since(const Clocks& before) {
           children > 0 ? children : self};
 }
 
-Run Fastest(const std::vector<Run>& runs) {
-  return *std::min_element(runs.begin(), runs.end(),
-                           [](const Run& a, const Run& b) { return a.wall < b.wall; });
-}
-
-double MedianWall(std::vector<Run> runs) {
-  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
-  return runs[runs.size() / 2].wall;
-}
-
-std::string Walls(const std::vector<double>& seconds) {
-  std::string text;
-  for (double s : seconds) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%.3f", text.empty() ? "" : ", ", s);
-    text += buf;
-  }
-  return text;
-}
-
-std::string Walls(const std::vector<Run>& runs) {
-  std::vector<double> seconds;
-  for (const Run& r : runs) seconds.push_back(r.wall);
-  return Walls(seconds);
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
   const std::string dir =
       (fs::temp_directory_path() / ("bench_export_" + std::to_string(getpid()))).string();
   fs::create_directories(dir);
-  tables::TableSpec spec;
-  spec.code_page_mark = 0x02;
-  spec.fields = {{"ID_NR", 'N', 5, 0},    {"CUSTOMER", 'C', 30, 0}, {"PRODUCT", 'C', 15, 0},
-                 {"INVOICE", 'C', 10, 0}, {"VALUE", 'N', 10, 2},    {"INV_DATE", 'D', 8, 0}};
-  tables::TableWriter writer(spec);
   constexpr int kRecords = 65000;
-  for (int i = 0; i < kRecords; ++i) {
-    // 200 customers: 65,000 lines, 200 headings, totals and gaps stay within 65,536 rows.
-    const int customer = (i * 7919) % 200;
-    char product[16], invoice[16];
-    std::snprintf(product, sizeof product, "Program %02d", i % 10 + 1);
-    std::snprintf(invoice, sizeof invoice, "R%06d", i);
-    writer.Append({xb::Value::Number(customer, 0),
-                   xb::Value::Text("Customer " + std::to_string(customer)),
-                   xb::Value::Text(product), xb::Value::Text(invoice),
-                   xb::Value::Number((i % 100000) / 100.0 + 1, 2)});
-  }
   const std::string table = dir + "/PRODUCT.DBF";
-  writer.Write(table);
+  const std::string why = samples::WriteLargeProductTable(table, kRecords);
+  if (!why.empty()) {
+    std::fprintf(stderr, "bench_export: %s\n", why.c_str());
+    return 1;
+  }
   tables::OpenOptions options;
   options.file = table;
   options.shared = false;
@@ -139,55 +109,56 @@ int main() {
   QuietHost host;
   const std::string out = dir + "/xlwt.xls";
   const std::string command = std::string("/usr/bin/python3 ") + XB_SOURCE_DIR +
-                              "/export/bench_xlwt.py '" + table + "' '" + out + "'";
-  constexpr int kRuns = 3;
+                              "/bench/xlwt_peer.py 2 '" + table + "' '" + out + "'";
   std::vector<Run> ours, peer;
-  // The peer's own split: reading and sorting the table in Python, then xlwt's writing.
-  std::vector<double> peer_read, peer_write;
+  std::vector<double> peer_work, peer_write, ratios;
   int rc = 0;
-  for (int run = 0; run < kRuns && rc == 0; ++run) {
+  std::printf("invoice overview of %d records, %d rounds in turns (A ours, B xlwt)\n", kRecords,
+              rounds);
+  for (int round = 1; round <= rounds && rc == 0; ++round) {
     const Clocks before = Now();
     exporter::EXCEL_2(host);
     ours.push_back(Since(before));
     const Clocks peer_before = Now();
     FILE* pipe = popen(command.c_str(), "r");
     double read = 0, write = 0;
-    const bool told = pipe && std::fscanf(pipe, "phases %lf %lf", &read, &write) == 2;
+    const bool told = pipe && std::fscanf(pipe, "seconds %lf %lf", &read, &write) == 2;
     rc = pipe ? pclose(pipe) : -1;
     peer.push_back(Since(peer_before));
     if (!told && rc == 0) rc = -1;
-    peer_read.push_back(read);
+    peer_work.push_back(read + write);
     peer_write.push_back(write);
+    ratios.push_back(ours.back().wall / peer_work.back());
+    std::printf(
+        "  round %d: engine %.3f s, xlwt %.3f s (of which writing and saving %.3f s), "
+        "ratio %.3f\n",
+        round, ours.back().wall, peer_work.back(), write, ratios.back());
   }
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
-  const double our_mb = usage.ru_maxrss / 1024.0;
   struct rusage children;
   getrusage(RUSAGE_CHILDREN, &children);
   tables::CloseAll();
-
-  const Run our_best = Fastest(ours), peer_best = Fastest(peer);
-  std::printf("invoice overview of %d records, %d runs of each side in turns\n", kRecords,
-              int(ours.size()));
-  std::printf("built-in engine (the whole export: every automation call, formats, save):\n");
-  std::printf("  %s s; fastest %.3f s (processor %.3f s), peak %.1f MB\n", Walls(ours).c_str(),
-              our_best.wall, our_best.cpu, our_mb);
-  std::printf("python3-xlwt (the same cell values, no formats, same table read and sort):\n");
-  std::printf("  %s s; fastest %.3f s (processor %.3f s), peak %.1f MB%s\n", Walls(peer).c_str(),
-              peer_best.wall, peer_best.cpu, children.ru_maxrss / 1024.0,
-              rc == 0 ? "" : " (FAILED)");
-  const double fastest_write = *std::min_element(peer_write.begin(), peer_write.end());
-  std::printf("  of which reading and sorting the table in Python: %s s\n",
-              Walls(peer_read).c_str());
-  std::printf("  and xlwt writing the cells and saving: %s s; fastest %.3f s\n",
-              Walls(peer_write).c_str(), fastest_write);
+  if (rc != 0) {
+    std::printf("the xlwt peer FAILED\n");
+    fs::remove_all(dir);
+    return 1;
+  }
+  std::vector<double> our_walls;
+  for (const Run& r : ours) our_walls.push_back(r.wall);
   std::printf(
-      "ratio ours/xlwt, whole process: %.3f of the fastest runs; %.3f of the medians; "
-      "processor %.3f\n",
-      our_best.wall / peer_best.wall, MedianWall(ours) / MedianWall(peer),
-      our_best.cpu / peer_best.cpu);
-  std::printf("ratio ours/xlwt, its writing only: %.3f of the fastest runs (goal at most 0.15)\n",
-              our_best.wall / fastest_write);
+      "engine alone, in process (the whole worker: every automation call, formats, "
+      "save; no window):\n  median %.3f s, peak %.1f MB\n",
+      Median(our_walls), usage.ru_maxrss / 1024.0);
+  std::printf(
+      "python3-xlwt with the same formats (table read and sort, cells, save; "
+      "interpreter start not counted):\n  median %.3f s (writing and saving %.3f s), "
+      "peak %.1f MB\n",
+      Median(peer_work), Median(peer_write), children.ru_maxrss / 1024.0);
+  std::printf(
+      "engine alone / xlwt with formats: median ratio %.3f (goal at most 0.05); "
+      "against its writing only %.3f\n",
+      Median(ratios), Median(our_walls) / Median(peer_write));
   fs::remove_all(dir);
-  return rc == 0 ? 0 : 1;
+  return 0;
 }

@@ -57,8 +57,9 @@ double SqliteIndexes(const std::string& dir) {
   std::remove(path.c_str());
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::exit(1);
   Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-400000;");
-  Exec(db, "CREATE TABLE product(id INTEGER, customer TEXT, product TEXT, invoice TEXT, "
-           "value REAL, inv_date TEXT)");
+  Exec(db,
+       "CREATE TABLE product(id INTEGER, customer TEXT, product TEXT, invoice TEXT, "
+       "value REAL, inv_date TEXT)");
   Exec(db, "BEGIN");
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO product VALUES(?,?,?,?,?,?)", -1, &ins, nullptr);
