@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   constexpr int kRecords = 65000;
   const std::string table = dir + "/PRODUCT.DBF";
-  const std::string why = samples::WriteLargeProductTable(table, kRecords);
+  const std::string why = samples::WriteBenchProductTable(table, kRecords);
   if (!why.empty()) {
     std::fprintf(stderr, "bench_export: %s\n", why.c_str());
     return 1;

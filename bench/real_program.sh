@@ -4,7 +4,8 @@
 # doing the same work (bench/xlwt_peer.py: the table read in the sample's order, the same
 # cells with the same formats, saved) in the same loop, in turns A B A B.
 #   real_program.sh [ROUNDS]            3 rounds by default; XB_BENCH_KEYS=1 presses with
-#                                       Alt+C typed into the main window instead of a click
+#                                       Alt+C typed into the main window instead of a click;
+#                                       XB_BENCH_SAMPLES="2 3 1" chooses the samples
 # Ours: from the press of "&Create Excel-Sheet" until the progress dialog has closed (the
 # workbook is saved before it closes). The peer: from its start of reading the table
 # until its file is saved (the interpreter's start and import are not counted).
@@ -56,8 +57,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 # Tables: one of 65,000 records for the overviews, one of 1,000,000 for the matrix.
 tables=$work/tables
 mkdir -p "$tables"
-(cd "$tables" && wine_run "$make_samples" --large 65000 P65000.DBF </dev/null >/dev/null 2>&1 &&
-  wine_run "$make_samples" --large 1000000 P1000000.DBF </dev/null >/dev/null 2>&1) ||
+(cd "$tables" && wine_run "$make_samples" --bench 65000 P65000.DBF </dev/null >/dev/null 2>&1 &&
+  wine_run "$make_samples" --bench 1000000 P1000000.DBF </dev/null >/dev/null 2>&1) ||
   { echo "real_program: could not make the tables" >&2; exit 1; }
 # The second table is the shipped one.
 (cd "$tables" && wine_run "$make_samples" . </dev/null >/dev/null 2>&1) ||
@@ -82,9 +83,12 @@ run_sample() {
   for round in $(seq "$rounds"); do
     rm -f "$dir/$file"
     local ours
-    ours=$(drive time-export "$title" "$meter" 600000 $keys) ||
+    ours=$(drive time-export "$title" "$meter" 300000 $keys | tr -d '\r') ||
       { echo "real_program: the export of sample $sample did not finish" >&2; return 1; }
-    [ -s "$dir/$file" ] || { echo "real_program: no $file written" >&2; return 1; }
+    if [ ! -s "$dir/$file" ]; then
+      echo "real_program: no $file written after $ours s; in $dir: $(ls "$dir" | tr '\n' ' ')" >&2
+      return 1
+    fi
     local phases peer
     phases=$(/usr/bin/python3 "$root/bench/xlwt_peer.py" "$sample" "$dir/PRODUCT.DBF" \
       "$work/peer.xls") || { echo "real_program: the xlwt peer failed" >&2; return 1; }
@@ -112,9 +116,14 @@ run_sample() {
   app=""
 }
 
-run_sample 2 Invoice.xls 65000 0.3 || status=1
-run_sample 3 Product.xls 65000 0.3 || status=1
-run_sample 1 Matrix.xls 1000000 0.5 || status=1
+only=${XB_BENCH_SAMPLES:-2 3 1}
+for s in $only; do
+  case $s in
+    1) run_sample 1 Matrix.xls 1000000 0.5 || status=1 ;;
+    2) run_sample 2 Invoice.xls 65000 0.3 || status=1 ;;
+    3) run_sample 3 Product.xls 65000 0.3 || status=1 ;;
+  esac
+done
 echo "== real program under Wine against python3-xlwt with formats"
 printf '  %s\n' "${summary[@]}"
 exit $status

@@ -124,11 +124,10 @@ echo "xlsamples ended with exit code $rc"
 [ "$rc" -eq 0 ] || exit 1
 
 # The big-table scenario: in a program directory of its own (so the workbooks of the
-# samples above stay as they are), a generated PRODUCT.DBF big enough for the progress
-# dialog to be seen working. It is screenshot with its bar under way, then Cancel stops
-# the run and the "EXEL-Converting closed !" box is screenshot; the run still saves its
-# workbook.
-big_records=20000
+# samples above stay as they are), a generated PRODUCT.DBF of many records. Cancel stops
+# the run after its first group, the progress dialog is screenshot when it is still up,
+# and the "EXEL-Converting closed !" box is screenshot; the run still saves its workbook.
+big_records=40000
 big_meter="Total : $big_records EXCEL-Products will be created ..."
 bigdir="$run/big-table"
 make_samples="$build/tools/make_samples.exe"
@@ -143,11 +142,17 @@ wine_run ./xlsamples.exe </dev/null >"$run/xlsamples-big-table.out" 2>&1 &
 app=$!
 drive wait-window "$title" 60000 || fail "the main dialog did not appear for the big table"
 drive press "$title" 2 || fail "could not press Invoice-Overview for the big table"
-drive press "$title" 20 || fail "could not press Create Excel-Sheet for the big table"
-drive wait-window "$big_meter" 60000 || fail "the progress dialog of the big table did not appear"
-sleep 1
-shot 06-progress-big-table
-drive press "$big_meter" 103 || fail "the big-table run ended before Cancel could be pressed"
+# Cancel is clicked the moment the progress dialog shows, by the driver that pressed
+# "&Create Excel-Sheet": the run ends after the group under way.
+drive press "$title" 20 "$big_meter" 103 60000 ||
+  fail "could not press Create Excel-Sheet, then Cancel, for the big table"
+import -window root "$run/06-progress-big-table.png"
+if drive wait-window "$big_meter" 1; then
+  echo "session: screenshot $run/06-progress-big-table.png"
+else
+  rm -f "$run/06-progress-big-table.png"
+  echo "session: the cancelled run ended before its progress dialog could be shot"
+fi
 drive wait-window "ATTENTION" 60000 || fail "no box after the cancelled run"
 shot 07-cancelled-box
 drive answer-box "ATTENTION" 5000 || fail "could not answer the box after the cancelled run"

@@ -3,7 +3,11 @@
 // worked (0) or timed out (1); 2 is a usage error.
 //   session_driver wait-window TITLE [ms]      until a visible window has this title
 //   session_driver wait-gone TITLE [ms]        until no window has this title
-//   session_driver press TITLE ID              clicks button ID of that window
+//   session_driver press TITLE ID [TITLE2 ID2 [ms]]
+//                                              clicks button ID of that window; then, when
+//                                              given, waits for window TITLE2 (polling every
+//                                              millisecond) and clicks its button ID2 at
+//                                              once (Cancel the moment a run shows)
 //   session_driver click TITLE ID X Y          left click at client X, Y of control ID
 //   session_driver answer-box TITLE [ms]       answers a message box with this title (OK)
 //   session_driver texts TITLE                 prints the texts of that window's controls,
@@ -131,10 +135,21 @@ int main(int argc, char** argv) {
     const bool keys = argc > 5 && std::string(argv[5]) == "keys";
     return TimeExport(window, argv[3], limit, keys);
   }
-  if (command == "press" && argc == 4) {
+  if (command == "press" && (argc == 4 || argc == 6 || argc == 7)) {
     HWND button = GetDlgItem(window, std::atoi(argv[3]));
     if (!button) return 1;
     PostMessageA(button, BM_CLICK, 0, 0);
+    if (argc == 4) return 0;
+    const DWORD limit = argc > 6 ? std::atoi(argv[6]) : 30000;
+    const DWORD begun = GetTickCount();
+    HWND shown = nullptr;
+    while ((shown = Visible(argv[4])) == nullptr) {
+      if (GetTickCount() - begun > limit) return 1;
+      Sleep(1);
+    }
+    HWND then = GetDlgItem(shown, std::atoi(argv[5]));
+    if (!then) return 1;
+    PostMessageA(then, BM_CLICK, 0, 0);
     return 0;
   }
   if (command == "click" && argc == 6) {

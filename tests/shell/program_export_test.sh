@@ -27,7 +27,7 @@ driver="$build/tests/gui/session_driver.exe"
 make_samples="$build/tools/make_samples.exe"
 exe="$build/shell/xlsamples.exe"
 main_title='Create EXCEl-Sheets with Morvex2 ( Update : 4 )'
-big_records=20000
+big_records=40000
 
 base="$build/tests/shell/export-e2e-$case_name"
 prog="$base/program"
@@ -217,9 +217,10 @@ case_cancel() {
   local meter texts cancelled_rows full_rows
   meter=$(meter_title "$big_records")
   drive press "$main_title" 2 || fail "could not press Invoice-Overview"
-  drive press "$main_title" 20 || fail "could not press Create Excel-Sheet"
-  drive wait-window "$meter" 60000 || fail "the progress dialog did not appear"
-  drive press "$meter" 103 || fail "the run ended before Cancel could be pressed"
+  # Cancel is clicked the moment the progress dialog shows, by the driver that pressed
+  # "&Create Excel-Sheet": a run of this many records lasts far longer than that.
+  drive press "$main_title" 20 "$meter" 103 60000 ||
+    fail "could not press Create Excel-Sheet, then Cancel as the progress dialog showed"
   drive wait-window "ATTENTION" 60000 || fail "no box after the cancelled run"
   texts=$(window_texts "ATTENTION")
   grep -qxF "EXEL-Converting closed !" <<<"$texts" || fail "the box after Cancel says: $texts"
@@ -228,8 +229,9 @@ case_cancel() {
   expect_workbook "$prog/Invoice.xls" Invoice-Overview "ID-No|Customer|Invoice|Product|Value"
   if have_xlrd; then
     cancelled_rows=$(workbook_rows "$prog/Invoice.xls")
-    # The header rows and at least the first customer, but not every record.
-    [ "$cancelled_rows" -gt 4 ] || fail "the cancelled workbook has only $cancelled_rows rows"
+    # The header rows, and the groups before the press (none when it is taken in by the
+    # message pass after the preparation, as here it mostly is), but not every record.
+    [ "$cancelled_rows" -ge 3 ] || fail "the cancelled workbook has only $cancelled_rows rows"
     [ "$cancelled_rows" -lt $((big_records + 3)) ] ||
       fail "the cancelled workbook has all records ($cancelled_rows rows)"
   fi
