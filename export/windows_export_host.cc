@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "export/export_run.h"
 #include "export/message_pacer.h"
@@ -24,13 +25,26 @@ class MeterAdapter : public Meter {
   gui::TMeter& meter_;
 };
 
+// The text reaches the control at the next message pass, which is when the control
+// could repaint anyway: a run that passes many names between two passes sets only the
+// last one.
 class TextAdapter : public TextLine {
  public:
   explicit TextAdapter(gui::TMeterText& text) : text_(text) {}
-  void SetText(const std::string& text) override { text_.SetText(text); }
+  void SetText(const std::string& text) override {
+    pending_ = text;
+    dirty_ = true;
+  }
+  void Flush() {
+    if (!dirty_) return;
+    dirty_ = false;
+    text_.SetText(pending_);
+  }
 
  private:
   gui::TMeterText& text_;
+  std::string pending_;
+  bool dirty_ = false;
 };
 
 class WindowsHost : public ExportHost {
@@ -41,7 +55,10 @@ class WindowsHost : public ExportHost {
         [&](gui::TMeter& meter, gui::TMeterText& text, gui::MemoryDialog&, bool& cancel) {
           MeterAdapter m(meter);
           TextAdapter t(text);
+          text_ = &t;
           action(m, t, cancel);
+          t.Flush();
+          text_ = nullptr;
         },
         message, title);
   }
@@ -54,6 +71,7 @@ class WindowsHost : public ExportHost {
     } else {
       pacer_.Passed();
     }
+    if (text_) text_->Flush();
     gui::ProcessPendingMessages();
   }
   void Alert(const std::string& text, const std::string& title) override {
@@ -64,6 +82,7 @@ class WindowsHost : public ExportHost {
 
  private:
   MessagePacer pacer_{[] { return static_cast<uint64_t>(GetTickCount64()); }};
+  TextAdapter* text_ = nullptr;  // of the run under way
   std::unique_ptr<gui::TClipboard> clipboard_;
 };
 
