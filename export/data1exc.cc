@@ -45,7 +45,7 @@ void DATA1EXC(Meter& meter, long total, TextLine& text, bool& cancel, ExportRun&
   s.CTEST1 = FieldNumber("ID_NR");
   s.CPRODUCT = "";
   for (double& n : s.NPROD) n = 0;
-  while (!tables::Eof() && !cancel) {
+  while (!tables::Eof() && !frame.CancelRequested()) {
     XB_LINE();
     frame.row += 1;
     const int row = frame.row;

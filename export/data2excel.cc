@@ -35,7 +35,7 @@ void DATA2EXCEL(Meter& meter, long total, TextLine& text, bool& cancel, ExportRu
   frame.Prepare();
   XB_LINE();
   s.CCUSTOMER = FieldText("CUSTOMER");
-  while (!tables::Eof() && !cancel) {
+  while (!tables::Eof() && !frame.CancelRequested()) {
     XB_LINE();
     frame.row += 1;
     s.NVALUE = 0;

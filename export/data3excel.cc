@@ -33,7 +33,7 @@ void DATA3EXCEL(Meter& meter, long total, TextLine& text, bool& cancel, ExportRu
   frame.Prepare();
   XB_LINE();
   s.CPRODUCT = FieldText("PRODUCT");
-  while (!tables::Eof() && !cancel) {
+  while (!tables::Eof() && !frame.CancelRequested()) {
     XB_LINE();
     frame.row += 1;
     s.NVALUE = 0;

@@ -34,6 +34,13 @@ class TextLine {
   virtual void SetText(const std::string& text) = 0;
 };
 
+// Which message pass a worker asks for: the one after the preparation; the one after
+// each record, which a host may leave out when it made one a moment ago (processing
+// messages costs a round trip to the window system); the one right before the cancel
+// flag is tested between groups, which always happens, so a press of Cancel is seen at
+// that test.
+enum class MessagePass { kAfterPreparation, kAfterRecord, kBeforeCancelTest };
+
 // What the run needs of the GUI.
 class ExportHost {
  public:
@@ -43,7 +50,7 @@ class ExportHost {
   // by reference; returns whether Cancel was pressed.
   virtual bool RunMeter(const MeterAction& action, const std::string& message,
                         const std::string& title) = 0;
-  virtual void ProcessMessages() = 0;
+  virtual void ProcessMessages(MessagePass pass) = 0;
   virtual void Alert(const std::string& text, const std::string& title) = 0;
   virtual void OpenClipboard() = 0;  // the clipboard object the entry creates and ends
   virtual void CloseClipboard() = 0;

@@ -126,7 +126,7 @@ void SheetFrame::Prepare() {
   XB_LINE();
   text_.SetText(run_.main.CDATNAME1);
   meter_.SetTotal(total_);
-  run_.host.ProcessMessages();
+  run_.host.ProcessMessages(MessagePass::kAfterPreparation);
   run_.state.NPOS = 1;
   XB_LINE();
   CellSize(1, 1, 12);
@@ -156,12 +156,17 @@ void SheetFrame::RecordStep(const std::function<void()>& within) {
   meter_.Set(run_.state.NPOS);
   if (within) within();
   text_.SetText(AnsiLTrimmed(spec_.progress_field));
-  run_.host.ProcessMessages();
+  run_.host.ProcessMessages(MessagePass::kAfterRecord);
+}
+
+bool SheetFrame::CancelRequested() {
+  run_.host.ProcessMessages(MessagePass::kBeforeCancelTest);
+  return cancel_;
 }
 
 void SheetFrame::Finish() {
   XB_PROC("SHEETFRAME:FINISH");
-  if (cancel_) run_.main.LGESENDE = true;
+  if (CancelRequested()) run_.main.LGESENDE = true;
   run_.state.CFOUND = run_.main.C_PFAD + spec_.file_name;
   XB_LINE();
   Select(2, 1);

@@ -50,6 +50,9 @@ class SheetFrame {
   // Skips to the next record and moves the meter; between the meter and the progress
   // text, within() runs (the overviews move to the next row there).
   void RecordStep(const std::function<void()>& within = {});
+  // The test of the cancel flag between groups, with the message pass right before it
+  // that takes in a press of Cancel.
+  bool CancelRequested();
   void Finish();
 
   automation::OleAuto Cell(int row, int column) { return sheet_.Obj("Cells", row, column); }

@@ -1,5 +1,6 @@
 // make_samples DIR            writes PRODUCT.DBF, PRODUCT1.DBF and PRODUCT1.FPT into DIR
-// make_samples --large N FILE writes a PRODUCT table of N records (for benchmarks)
+// make_samples --large N FILE writes a PRODUCT table of N records (for tests)
+// make_samples --bench N FILE writes the benchmarks' PRODUCT table of N records
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,10 +11,12 @@ int main(int argc, char** argv) {
   std::string why;
   if (argc == 4 && std::string(argv[1]) == "--large") {
     why = samples::WriteLargeProductTable(argv[3], uint32_t(std::strtoul(argv[2], nullptr, 10)));
+  } else if (argc == 4 && std::string(argv[1]) == "--bench") {
+    why = samples::WriteBenchProductTable(argv[3], uint32_t(std::strtoul(argv[2], nullptr, 10)));
   } else if (argc == 2) {
     why = samples::WriteSampleTables(argv[1]);
   } else {
-    std::fprintf(stderr, "usage: make_samples DIR | make_samples --large N FILE\n");
+    std::fprintf(stderr, "usage: make_samples DIR | make_samples --large|--bench N FILE\n");
     return 2;
   }
   if (!why.empty()) {

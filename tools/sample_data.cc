@@ -140,10 +140,9 @@ std::string WriteProduct1(const std::string& path) {
                  {"NOTES", 'M', 10, 0}};
   TableWriter w(spec);
   Random rnd{19990401};
-  const char* const kNotes[] = {"", "Delivered by courier.",
-                                "Customer asked for a second copy\r\nof the invoice.",
-                                "Pays quarterly.",
-                                "R\201ckfrage beim Kunden."};  // \201 is u-umlaut
+  const char* const kNotes[] = {
+      "", "Delivered by courier.", "Customer asked for a second copy\r\nof the invoice.",
+      "Pays quarterly.", "R\201ckfrage beim Kunden."};  // \201 is u-umlaut
   for (uint32_t i = 0; i < 60; ++i) {
     const Customer& c = kCustomers[rnd.Below(kCustomerCount)];
     char invoice[16];
@@ -174,6 +173,24 @@ std::string WriteLargeProductTable(const std::string& path, uint32_t records) {
   Random rnd{424242};
   for (uint32_t i = 0; i < records; ++i)
     if (!w.Append(ProductRow(rnd, i), i % 37 == 36)) return "a value does not fit its field";
+  return w.Write(path);
+}
+
+std::string WriteBenchProductTable(const std::string& path, uint32_t records) {
+  TableWriter w(ProductSpec());
+  Random rnd{65000};
+  for (uint32_t i = 0; i < records; ++i) {
+    const uint32_t customer = 1 + rnd.Below(200);
+    char name[32], invoice[16];
+    std::snprintf(name, sizeof name, "Customer %03u", customer);
+    std::snprintf(invoice, sizeof invoice, "R%06u", 100000u + i / 3);
+    const double value = double(500 + rnd.Below(250000)) / 100.0;
+    const xb::Date date = xb::Date::FromYmd(2008, int(1 + rnd.Below(12)), int(1 + rnd.Below(28)));
+    if (!w.Append({Value::Number(customer, 0), Value::Text(name),
+                   Value::Text(kProducts[rnd.Below(10)]), Value::Text(invoice),
+                   Value::Number(value, 2), Value::FromDate(date)}))
+      return "a value does not fit its field";
+  }
   return w.Write(path);
 }
 

@@ -14,4 +14,8 @@ std::string WriteSampleTables(const std::string& dir);
 // Writes a PRODUCT table of `records` rows (same fields as the sample) at path.
 std::string WriteLargeProductTable(const std::string& path, uint32_t records);
 
+// The benchmarks' PRODUCT table: `records` rows over 200 customers whose names differ
+// in more than case, so an invoice overview of 65,000 records fits in one sheet.
+std::string WriteBenchProductTable(const std::string& path, uint32_t records);
+
 }  // namespace samples

@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "gui/gdi.h"
@@ -145,6 +144,7 @@ int TMeter::Percent() const {
 
 void TMeter::SetTotal(long total) {
   total_ = total;
+  drawn_percent_ = Percent();
   if (hwnd_) {
     InvalidateRect(hwnd_, nullptr, FALSE);
     UpdateWindow(hwnd_);
@@ -153,9 +153,9 @@ void TMeter::SetTotal(long total) {
 
 void TMeter::Set(long position) {
   position_ = position;
-  const long moved = Clamp(position, total_) - Clamp(drawn_, total_);
-  if (total_ <= 0 || static_cast<long long>(std::abs(moved)) * 100 < total_) return;
-  drawn_ = position;
+  const int percent = Percent();
+  if (total_ <= 0 || percent == drawn_percent_) return;
+  drawn_percent_ = percent;
   ++repaints_;
   if (hwnd_) {
     InvalidateRect(hwnd_, nullptr, FALSE);
@@ -198,7 +198,10 @@ void TMeter::Paint(HDC dc, const RECT& rect, long position, long total, HFONT fo
 }
 
 void TMeterText::SetText(const std::string& text) {
-  if (hwnd_) SetWindowTextA(hwnd_, text.c_str());
+  if (!hwnd_ || text == shown_) return;
+  shown_ = text;
+  ++updates_;
+  SetWindowTextA(hwnd_, text.c_str());
 }
 
 std::string TMeterText::GetText() const {
@@ -209,6 +212,7 @@ std::string TMeterText::GetText() const {
 }
 
 void ProcessPendingMessages() {
+  if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return;
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
@@ -282,6 +286,7 @@ class MeterDialog {
         SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
       meter_.hwnd_ = GetDlgItem(hwnd, kMeterBarId);
       text_.hwnd_ = GetDlgItem(hwnd, kMeterTextId);
+      text_.shown_ = GetWindowTextLengthA(text_.hwnd_) ? text_.GetText() : std::string();
       bar_.Show(meter_.hwnd_, &meter_);
       return true;
     };

@@ -11,10 +11,12 @@
 //   - The bar is filled from the left in blue in proportion to position / total (a
 //     position above the total counts as the total, a negative one as 0), with the
 //     whole percentage in its middle, white over the filled part. Set() repaints it and
-//     lets pending messages through when the position moved by at least one per cent
-//     of the total since the last repaint. The total starts at 10, the position at 0.
+//     lets pending messages through only when the whole percentage differs from the
+//     one last drawn. The total starts at 10, the position at 0.
 //     The bar answers PBM_GETPOS and PBM_GETRANGE (high end: the total), also from
 //     other processes.
+//   - The text line is set only when its text changes (setting a window text is a
+//     round trip to the window system, and a run passes the same name many times).
 // Returns whether Cancel was pressed. GUI thread only.
 #pragma once
 
@@ -46,7 +48,7 @@ class TMeter {
   HWND hwnd_ = nullptr;
   long total_ = 10;
   long position_ = 0;
-  long drawn_ = 0;
+  int drawn_percent_ = 0;
   int repaints_ = 0;
 };
 
@@ -55,10 +57,13 @@ class TMeterText {
   void SetText(const std::string& text);
   std::string GetText() const;
   HWND hWnd() const { return hwnd_; }
+  int updates() const { return updates_; }  // window texts actually set
 
  private:
   friend class MeterDialog;
   HWND hwnd_ = nullptr;
+  std::string shown_;
+  int updates_ = 0;
 };
 
 using MeterAction =
@@ -67,7 +72,8 @@ using MeterAction =
 bool MsgMeter(const MeterAction& action, const std::string& message, const std::string& title);
 
 // Dispatches the pending messages of this thread, through the dialog manager for
-// dialogs (a quit message is put back for the outer loop).
+// dialogs (a quit message is put back for the outer loop). Asks the queue's status
+// first, so a call with nothing pending costs one query.
 void ProcessPendingMessages();
 
 inline constexpr int kMeterTextId = 101;

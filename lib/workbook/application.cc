@@ -1,5 +1,6 @@
 #include "workbook/application.h"
 
+#include "workbook/member_table.h"
 #include "workbook/objects.h"
 
 namespace wb {
@@ -29,42 +30,62 @@ CallResult NoWorkbook() {
 
 CallResult ApplicationObject::Invoke(std::string_view m, CallKind kind,
                                      const std::vector<xb::Value>& args) {
-  AppState& s = *state_;
-  if (NameIs(m, "displayalerts")) return LogicalProperty(s.display_alerts, kind, args);
-  if (NameIs(m, "visible")) return LogicalProperty(s.visible, kind, args);
-  if (NameIs(m, "screenupdating")) return LogicalProperty(s.screen_updating, kind, args);
-  if (NameIs(m, "name")) {
-    if (!IsRead(kind)) return MemberNotFound();
-    return Ok(xb::Value::Text(kServerName));
-  }
-  if (!IsRead(kind)) {
-    const bool known = NameIs(m, "workbooks") || NameIs(m, "activeworkbook") ||
-                       NameIs(m, "activesheet") || NameIs(m, "activewindow") ||
-                       NameIs(m, "sheets") || NameIs(m, "worksheets") || NameIs(m, "quit");
-    return known ? MemberNotFound() : UnknownName();
-  }
-  if (NameIs(m, "workbooks")) {
-    auto books = std::make_shared<WorkbooksObject>(state_);
-    if (args.empty()) return ObjectResult(books);
-    return books->Invoke("item", CallKind::kMethod, args);
-  }
-  if (NameIs(m, "quit")) {
-    s.workbooks.clear();
-    s.active_workbook = -1;
-    s.visible = false;
-    return Ok();
-  }
-  const bool sheets = NameIs(m, "sheets") || NameIs(m, "worksheets");
-  if (sheets || NameIs(m, "activeworkbook") || NameIs(m, "activesheet") ||
-      NameIs(m, "activewindow")) {
-    std::shared_ptr<WorkbookObject> book = s.Active();
-    if (!book) return NoWorkbook();
-    if (sheets) return book->Sheet(args);
-    if (NameIs(m, "activeworkbook")) return ObjectResult(book);
-    if (NameIs(m, "activewindow")) return book->Window();
-    return ObjectResult(book->ActiveSheet());
-  }
-  return UnknownName();
+  using App = ApplicationObject;
+  using Args = const std::vector<xb::Value>&;
+  // The active workbook's sheet collection, sheet or window.
+  static constexpr auto kActive = [](App& a, CallResult (*use)(WorkbookObject&, Args), Args args) {
+    std::shared_ptr<WorkbookObject> book = a.state_->Active();
+    return book ? use(*book, args) : NoWorkbook();
+  };
+  static const Member<App> members[] = {
+      {"displayalerts", kAnyUse,
+       [](App& a, CallKind k, Args v) { return LogicalProperty(a.state_->display_alerts, k, v); }},
+      {"visible", kAnyUse,
+       [](App& a, CallKind k, Args v) { return LogicalProperty(a.state_->visible, k, v); }},
+      {"screenupdating", kAnyUse,
+       [](App& a, CallKind k, Args v) { return LogicalProperty(a.state_->screen_updating, k, v); }},
+      {"name", kReadUses, [](App&, CallKind, Args) { return Ok(xb::Value::Text(kServerName)); }},
+      {"workbooks", kReadUses,
+       [](App& a, CallKind, Args v) {
+         auto books = std::make_shared<WorkbooksObject>(a.state_);
+         if (v.empty()) return ObjectResult(books);
+         return books->Invoke("item", CallKind::kMethod, v);
+       }},
+      {"quit", kReadUses,
+       [](App& a, CallKind, Args) {
+         a.state_->workbooks.clear();
+         a.state_->active_workbook = -1;
+         a.state_->visible = false;
+         return Ok();
+       }},
+      {"sheets", kReadUses,
+       [](App& a, CallKind, Args v) {
+         return kActive(
+             a, [](WorkbookObject& b, Args w) { return b.Sheet(w); }, v);
+       }},
+      {"worksheets", kReadUses,
+       [](App& a, CallKind, Args v) {
+         return kActive(
+             a, [](WorkbookObject& b, Args w) { return b.Sheet(w); }, v);
+       }},
+      {"activeworkbook", kReadUses,
+       [](App& a, CallKind, Args v) {
+         return kActive(
+             a, [](WorkbookObject& b, Args) { return ObjectResult(b.shared_from_this()); }, v);
+       }},
+      {"activesheet", kReadUses,
+       [](App& a, CallKind, Args v) {
+         return kActive(
+             a, [](WorkbookObject& b, Args) { return ObjectResult(b.ActiveSheet()); }, v);
+       }},
+      {"activewindow", kReadUses,
+       [](App& a, CallKind, Args v) {
+         return kActive(
+             a, [](WorkbookObject& b, Args) { return b.Window(); }, v);
+       }},
+  };
+  static const MemberTable<App> table(members);
+  return Dispatch(table, *this, m, kind, args);
 }
 
 CallResult WorkbooksObject::Add(const std::shared_ptr<AppState>& state,
@@ -88,17 +109,26 @@ CallResult WorkbooksObject::Add(const std::shared_ptr<AppState>& state,
 
 CallResult WorkbooksObject::Invoke(std::string_view m, CallKind kind,
                                    const std::vector<xb::Value>& args) {
-  const bool known = NameIs(m, "add") || NameIs(m, "count") || NameIs(m, "item");
-  if (!known) return UnknownName();
-  if (!IsRead(kind)) return MemberNotFound();
-  if (NameIs(m, "add")) return Add(state_, args);
-  if (NameIs(m, "count")) return Ok(xb::Value::Number(double(state_->workbooks.size())));
-  long n = 0;
-  if (args.size() != 1) return BadParamCount();
-  if (!ArgInt(args, 0, &n)) return TypeMismatch();
-  if (n < 1 || n > long(state_->workbooks.size()))
-    return Failure("There is no workbook " + std::to_string(n) + ".");
-  return ObjectResult(state_->workbooks[n - 1]);
+  using Books = WorkbooksObject;
+  using Args = const std::vector<xb::Value>&;
+  static const Member<Books> members[] = {
+      {"add", kReadUses, [](Books& b, CallKind, Args v) { return Add(b.state_, v); }},
+      {"count", kReadUses,
+       [](Books& b, CallKind, Args) {
+         return Ok(xb::Value::Number(double(b.state_->workbooks.size())));
+       }},
+      {"item", kReadUses,
+       [](Books& b, CallKind, Args v) {
+         long n = 0;
+         if (v.size() != 1) return BadParamCount();
+         if (!ArgInt(v, 0, &n)) return TypeMismatch();
+         if (n < 1 || n > long(b.state_->workbooks.size()))
+           return Failure("There is no workbook " + std::to_string(n) + ".");
+         return ObjectResult(b.state_->workbooks[n - 1]);
+       }},
+  };
+  static const MemberTable<Books> table(members);
+  return Dispatch(table, *this, m, kind, args);
 }
 
 }  // namespace wb

@@ -34,6 +34,7 @@ class ApplicationObject : public Dispatchable {
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
   std::string ClassName() const override { return "Application"; }
+  const char* Unusable() const { return nullptr; }
 
  private:
   std::shared_ptr<AppState> state_;
@@ -45,6 +46,7 @@ class WorkbooksObject : public Dispatchable {
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
   std::string ClassName() const override { return "Workbooks"; }
+  const char* Unusable() const { return nullptr; }
   static CallResult Add(const std::shared_ptr<AppState>& state, const std::vector<xb::Value>& args);
 
  private:
@@ -59,6 +61,7 @@ class WorkbookObject : public Dispatchable, public std::enable_shared_from_this<
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
   std::string ClassName() const override { return "Workbook"; }
+  const char* Unusable() const { return nullptr; }
 
   WorkbookData& data() { return *data_; }
   bool closed() const { return closed_; }
@@ -75,6 +78,7 @@ class WorkbookObject : public Dispatchable, public std::enable_shared_from_this<
 
  private:
   CallResult SaveAs(const std::vector<xb::Value>& args);
+  CallResult Close();
   std::weak_ptr<AppState> app_;
   std::shared_ptr<WorkbookData> data_;
   std::vector<std::shared_ptr<SheetObject>> sheets_;
@@ -89,6 +93,7 @@ class SheetsObject : public Dispatchable {
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
   std::string ClassName() const override { return "Sheets"; }
+  const char* Unusable() const;
 
  private:
   std::shared_ptr<WorkbookObject> book_;
@@ -102,6 +107,7 @@ class SheetObject : public Dispatchable, public std::enable_shared_from_this<She
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
   std::string ClassName() const override { return "Worksheet"; }
+  const char* Unusable() const;
 
   SheetData& data() { return *data_; }
   WorkbookData& book_data() { return *book_data_; }
@@ -121,13 +127,73 @@ struct Area {
   Rect rect;
 };
 
+class RangeObject;
+
+// Font, Interior and Border objects of a range: they format its cells. Each lives
+// inside its range and is handed out as an alias of the range's own reference, so a
+// Font use makes no object and keeps the range alive as long as it is held.
+class FontObject : public Dispatchable {
+ public:
+  explicit FontObject(RangeObject* r) : range_(r) {}
+  CallResult Invoke(std::string_view member, CallKind kind,
+                    const std::vector<xb::Value>& args) override;
+  std::string ClassName() const override { return "Font"; }
+  const char* Unusable() const;
+  RangeObject& range() { return *range_; }
+
+ private:
+  RangeObject* range_;
+};
+
+class InteriorObject : public Dispatchable {
+ public:
+  explicit InteriorObject(RangeObject* r) : range_(r) {}
+  CallResult Invoke(std::string_view member, CallKind kind,
+                    const std::vector<xb::Value>& args) override;
+  std::string ClassName() const override { return "Interior"; }
+  const char* Unusable() const;
+  RangeObject& range() { return *range_; }
+
+ private:
+  RangeObject* range_;
+};
+
+class BorderObject : public Dispatchable {
+ public:
+  // `edges`: a bit per Edge; the whole Borders collection sets all four.
+  BorderObject(RangeObject* r, unsigned edges) : range_(r), edges_(edges) {}
+  CallResult Invoke(std::string_view member, CallKind kind,
+                    const std::vector<xb::Value>& args) override;
+  std::string ClassName() const override { return edges_ == 0xF ? "Borders" : "Border"; }
+  const char* Unusable() const;
+  RangeObject& range() { return *range_; }
+  // The first of its edges, as it is now (a copy: formatting may move the styles).
+  Border FirstEdge() const;
+  void FormatEdges(StyleProperty p, int16_t value);
+
+ private:
+  RangeObject* range_;
+  unsigned edges_;
+};
+
 class RangeObject : public Dispatchable, public std::enable_shared_from_this<RangeObject> {
  public:
-  RangeObject(std::shared_ptr<SheetObject> s, Area a) : sheet_(std::move(s)), area_(a) {}
+  RangeObject(std::shared_ptr<SheetObject> s, Area a)
+      : sheet_(std::move(s)),
+        area_(a),
+        font_(this),
+        interior_(this),
+        borders_{{this, 1}, {this, 2}, {this, 4}, {this, 8}, {this, 0xF}} {}
+  RangeObject(const RangeObject&) = delete;
+  RangeObject& operator=(const RangeObject&) = delete;
+  // A range from the recycled blocks of its kind (see recycled.h).
+  static std::shared_ptr<RangeObject> Make(std::shared_ptr<SheetObject> s, Area a);
+
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
   xb::Value DefaultValue() override;
   std::string ClassName() const override { return "Range"; }
+  const char* Unusable() const;
 
   const Area& area() const { return area_; }
   SheetObject& sheet() { return *sheet_; }
@@ -136,51 +202,23 @@ class RangeObject : public Dispatchable, public std::enable_shared_from_this<Ran
   void Format(const Area& area, StyleChange change);
   const Style& StyleOf() const;
 
- private:
+  // The members (range_object.cc).
   CallResult Value(CallKind kind, const std::vector<xb::Value>& args);
   CallResult Select();
   CallResult Merge();
   CallResult Borders(const std::vector<xb::Value>& args);
+  CallResult Font() { return Part(&font_); }
+  CallResult Interior() { return Part(&interior_); }
+
+ private:
+  CallResult Part(Dispatchable* part) {
+    return ObjectResult(std::shared_ptr<Dispatchable>(shared_from_this(), part));
+  }
   std::shared_ptr<SheetObject> sheet_;
   Area area_;
-};
-
-// Font, Interior and Border objects of a range: they format its cells.
-class FontObject : public Dispatchable {
- public:
-  explicit FontObject(std::shared_ptr<RangeObject> r) : range_(std::move(r)) {}
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override;
-  std::string ClassName() const override { return "Font"; }
-
- private:
-  std::shared_ptr<RangeObject> range_;
-};
-
-class InteriorObject : public Dispatchable {
- public:
-  explicit InteriorObject(std::shared_ptr<RangeObject> r) : range_(std::move(r)) {}
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override;
-  std::string ClassName() const override { return "Interior"; }
-
- private:
-  std::shared_ptr<RangeObject> range_;
-};
-
-class BorderObject : public Dispatchable {
- public:
-  // `edges`: a bit per Edge; the whole Borders collection sets all four.
-  BorderObject(std::shared_ptr<RangeObject> r, unsigned edges)
-      : range_(std::move(r)), edges_(edges) {}
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override;
-  std::string ClassName() const override { return edges_ == 0xF ? "Borders" : "Border"; }
-
- private:
-  void FormatEdges(StyleProperty p, int16_t value);
-  std::shared_ptr<RangeObject> range_;
-  unsigned edges_;
+  FontObject font_;
+  InteriorObject interior_;
+  BorderObject borders_[5];  // edges 7 to 10, then all four
 };
 
 class WindowObject : public Dispatchable {
@@ -189,6 +227,7 @@ class WindowObject : public Dispatchable {
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
   std::string ClassName() const override { return "Window"; }
+  const char* Unusable() const;
 
  private:
   std::shared_ptr<WorkbookObject> book_;

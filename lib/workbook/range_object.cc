@@ -1,7 +1,9 @@
 #include <cmath>
 
+#include "workbook/member_table.h"
 #include "workbook/objects.h"
 #include "workbook/palette.h"
+#include "workbook/recycled.h"
 
 namespace wb {
 
@@ -18,9 +20,7 @@ constexpr AlignmentCode kAlignments[] = {{1, 0}, {-4131, 1}, {-4108, 2}, {-4152,
 constexpr long kAutomatic = -4105;
 constexpr long kNone = -4142;
 
-CallResult Dead() {
-  return Failure("The range's worksheet has been deleted.");
-}
+constexpr char kDead[] = "The range's worksheet has been deleted.";
 
 // A COLORREF argument: 0 to 0xFFFFFF.
 bool ArgColour(const std::vector<xb::Value>& args, long* colour) {
@@ -103,13 +103,9 @@ CallResult RangeObject::Value(CallKind kind, const std::vector<xb::Value>& args)
   } else if (!v.IsLogical() && !v.IsNil()) {
     return TypeMismatch();
   }
-  // An empty text leaves the cell empty, as a spreadsheet does with "".
-  const bool empty_text = v.IsText() && v.text().empty();
   for (int row = r.first_row; row <= r.last_row; ++row) {
     for (int col = r.first_column; col <= r.last_column; ++col) {
-      if (empty_text) {
-        s.ClearValue(row, col);
-      } else if (v.IsText()) {
+      if (v.IsText()) {
         s.SetText(row, col, text_id);
       } else if (v.IsNumber()) {
         s.SetNumber(row, col, v.number());
@@ -142,178 +138,349 @@ CallResult RangeObject::Merge() {
 }
 
 CallResult RangeObject::Borders(const std::vector<xb::Value>& args) {
-  auto self = shared_from_this();
-  if (args.empty()) return ObjectResult(std::make_shared<BorderObject>(self, 0xF));
+  if (args.empty()) return Part(&borders_[4]);
   if (args.size() != 1) return BadParamCount();
   long index = 0;
   if (!ArgInt(args, 0, &index)) return TypeMismatch();
   if (index < 7 || index > 10)
     return Failure("Border " + std::to_string(index) +
                    " is not an outer edge (7 left, 8 top, 9 bottom, 10 right).");
-  return ObjectResult(std::make_shared<BorderObject>(self, 1u << (index - 7)));
+  return Part(&borders_[index - 7]);
 }
+
+std::shared_ptr<RangeObject> RangeObject::Make(std::shared_ptr<SheetObject> s, Area a) {
+  return std::allocate_shared<RangeObject>(Recycled<RangeObject>(), std::move(s), a);
+}
+
+const char* RangeObject::Unusable() const {
+  return alive() ? nullptr : kDead;
+}
+
+namespace {
+
+using RangeArgs = const std::vector<xb::Value>&;
+
+CallResult RangeAlignment(RangeObject& range, CallKind kind, RangeArgs args) {
+  if (IsRead(kind) && args.empty()) {
+    const uint8_t code = range.StyleOf().horizontal;
+    for (const AlignmentCode& a : kAlignments) {
+      if (a.code == code) return Ok(xb::Value::Number(double(a.constant)));
+    }
+    return Ok(xb::Value::Number(1));
+  }
+  if (args.size() != 1) return BadParamCount();
+  long constant = 0;
+  if (!ArgInt(args, 0, &constant)) return TypeMismatch();
+  for (const AlignmentCode& a : kAlignments) {
+    if (a.constant == constant) {
+      range.Format({StyleProperty::kHorizontal, a.code});
+      return Ok();
+    }
+  }
+  return BadValue("HorizontalAlignment", args[0]);
+}
+
+CallResult RangeColumnWidth(RangeObject& range, CallKind kind, RangeArgs args) {
+  SheetData& s = range.sheet().data();
+  const Rect& r = range.area().rect;
+  if (IsRead(kind) && args.empty()) {
+    const double w = s.column_width(r.first_column);
+    return Ok(xb::Value::Number(w < 0 ? 8.43 : w));
+  }
+  if (args.size() != 1) return BadParamCount();
+  if (!args[0].IsNumber()) return TypeMismatch();
+  const double w = args[0].number();
+  if (!(w >= 0 && w <= 255))
+    return Failure("A column is 0 to 255 characters wide; " + xb::ValueAsText(args[0]) +
+                   " is not.");
+  for (int c = r.first_column; c <= r.last_column; ++c) s.set_column_width(c, w);
+  return Ok();
+}
+
+CallResult RangeNumberFormat(RangeObject& range, CallKind kind, RangeArgs args) {
+  WorkbookData& book = range.sheet().book_data();
+  if (IsRead(kind) && args.empty())
+    return Ok(xb::Value::Text(book.number_formats.Get(range.StyleOf().number_format)));
+  if (args.size() != 1) return BadParamCount();
+  std::string format;
+  if (!ArgText(args, 0, &format)) return TypeMismatch();
+  if (format.size() > 255) return Failure("A number format has at most 255 characters.");
+  if (format.empty()) format = "General";
+  const uint32_t id = book.number_formats.Intern(format);
+  if (id > 0xFFFF) return Failure("The workbook has too many number formats.");
+  range.Format({StyleProperty::kNumberFormat, int32_t(id)});
+  return Ok();
+}
+
+CallResult RangeMergeCells(RangeObject& range, CallKind, RangeArgs args) {
+  if (!args.empty()) return MemberNotFound();
+  for (const Rect& merged : range.sheet().data().merges()) {
+    if (merged.Overlaps(range.area().rect)) return Ok(xb::Value::Logical(true));
+  }
+  return Ok(xb::Value::Logical(false));
+}
+
+const MemberTable<RangeObject>& RangeMembers() {
+  static const Member<RangeObject> members[] = {
+      {"value", kAnyUse, [](RangeObject& r, CallKind k, RangeArgs a) { return r.Value(k, a); }},
+      {"value2", kAnyUse, [](RangeObject& r, CallKind k, RangeArgs a) { return r.Value(k, a); }},
+      {"font", kReadUses, [](RangeObject& r, CallKind, RangeArgs) { return r.Font(); }},
+      {"interior", kReadUses, [](RangeObject& r, CallKind, RangeArgs) { return r.Interior(); }},
+      {"borders", kReadUses, [](RangeObject& r, CallKind, RangeArgs a) { return r.Borders(a); }},
+      {"select", kReadUses, [](RangeObject& r, CallKind, RangeArgs) { return r.Select(); }},
+      {"activate", kReadUses, [](RangeObject& r, CallKind, RangeArgs) { return r.Select(); }},
+      {"merge", kReadUses, [](RangeObject& r, CallKind, RangeArgs) { return r.Merge(); }},
+      {"horizontalalignment", kAnyUse, RangeAlignment},
+      {"columnwidth", kAnyUse, RangeColumnWidth},
+      {"numberformat", kAnyUse, RangeNumberFormat},
+      {"mergecells", kReadUses, RangeMergeCells},
+      {"row", kReadUses,
+       [](RangeObject& r, CallKind, RangeArgs) {
+         return Ok(xb::Value::Number(r.area().rect.first_row + 1));
+       }},
+      {"column", kReadUses,
+       [](RangeObject& r, CallKind, RangeArgs) {
+         return Ok(xb::Value::Number(r.area().rect.first_column + 1));
+       }},
+  };
+  static const MemberTable<RangeObject> table(members);
+  return table;
+}
+
+}  // namespace
 
 CallResult RangeObject::Invoke(std::string_view m, CallKind kind,
                                const std::vector<xb::Value>& args) {
-  const bool read = IsRead(kind);
-  // The members an export calls for every cell come first.
-  if (NameIs(m, "value") || NameIs(m, "value2")) return alive() ? Value(kind, args) : Dead();
-  if (NameIs(m, "font") && IsRead(kind)) {
-    if (!alive()) return Dead();
-    return ObjectResult(std::make_shared<FontObject>(shared_from_this()));
-  }
-  const bool known = NameIs(m, "select") || NameIs(m, "activate") || NameIs(m, "merge") ||
-                     NameIs(m, "horizontalalignment") || NameIs(m, "columnwidth") ||
-                     NameIs(m, "numberformat") || NameIs(m, "font") || NameIs(m, "interior") ||
-                     NameIs(m, "borders") || NameIs(m, "row") || NameIs(m, "column") ||
-                     NameIs(m, "mergecells");
-  if (!known) return UnknownName();
-  if (!alive()) return Dead();
-  const Rect& r = area_.rect;
-
-  if (NameIs(m, "horizontalalignment")) {
-    if (read && args.empty()) {
-      for (const AlignmentCode& a : kAlignments) {
-        if (a.code == StyleOf().horizontal) return Ok(xb::Value::Number(double(a.constant)));
-      }
-      return Ok(xb::Value::Number(1));
-    }
-    if (args.size() != 1) return BadParamCount();
-    long constant = 0;
-    if (!ArgInt(args, 0, &constant)) return TypeMismatch();
-    for (const AlignmentCode& a : kAlignments) {
-      if (a.constant == constant) {
-        Format({StyleProperty::kHorizontal, a.code});
-        return Ok();
-      }
-    }
-    return BadValue("HorizontalAlignment", args[0]);
-  }
-  if (NameIs(m, "columnwidth")) {
-    SheetData& s = sheet_->data();
-    if (read && args.empty()) {
-      const double w = s.column_width(r.first_column);
-      return Ok(xb::Value::Number(w < 0 ? 8.43 : w));
-    }
-    if (args.size() != 1) return BadParamCount();
-    if (!args[0].IsNumber()) return TypeMismatch();
-    const double w = args[0].number();
-    if (!(w >= 0 && w <= 255))
-      return Failure("A column is 0 to 255 characters wide; " + xb::ValueAsText(args[0]) +
-                     " is not.");
-    for (int c = r.first_column; c <= r.last_column; ++c) s.set_column_width(c, w);
-    return Ok();
-  }
-  if (NameIs(m, "numberformat")) {
-    WorkbookData& book = sheet_->book_data();
-    if (read && args.empty())
-      return Ok(xb::Value::Text(book.number_formats.Get(StyleOf().number_format)));
-    if (args.size() != 1) return BadParamCount();
-    std::string format;
-    if (!ArgText(args, 0, &format)) return TypeMismatch();
-    if (format.size() > 255) return Failure("A number format has at most 255 characters.");
-    if (format.empty()) format = "General";
-    const uint32_t id = book.number_formats.Intern(format);
-    if (id > 0xFFFF) return Failure("The workbook has too many number formats.");
-    Format({StyleProperty::kNumberFormat, int32_t(id)});
-    return Ok();
-  }
-  if (NameIs(m, "mergecells")) {
-    if (!read || !args.empty()) return MemberNotFound();
-    for (const Rect& merged : sheet_->data().merges()) {
-      if (merged.Overlaps(r)) return Ok(xb::Value::Logical(true));
-    }
-    return Ok(xb::Value::Logical(false));
-  }
-  if (!read) return MemberNotFound();
-  if (NameIs(m, "select") || NameIs(m, "activate")) return Select();
-  if (NameIs(m, "merge")) return Merge();
-  if (NameIs(m, "interior"))
-    return ObjectResult(std::make_shared<InteriorObject>(shared_from_this()));
-  if (NameIs(m, "borders")) return Borders(args);
-  if (NameIs(m, "row")) return Ok(xb::Value::Number(r.first_row + 1));
-  return Ok(xb::Value::Number(r.first_column + 1));  // column
+  return Dispatch(RangeMembers(), *this, m, kind, args);
 }
 
-CallResult FontObject::Invoke(std::string_view m, CallKind kind,
-                              const std::vector<xb::Value>& args) {
-  const bool known = NameIs(m, "size") || NameIs(m, "name") || NameIs(m, "bold") ||
-                     NameIs(m, "italic") || NameIs(m, "color") || NameIs(m, "colorindex");
-  if (!known) return UnknownName();
-  if (!range_->alive()) return Dead();
-  WorkbookData& book = range_->sheet().book_data();
-  if (IsRead(kind) && args.empty()) {
-    const Style& style = range_->StyleOf();
-    if (NameIs(m, "size")) return Ok(xb::Value::Number(style.font_twips / 20.0));
-    if (NameIs(m, "name")) return Ok(xb::Value::Text(book.font_names.Get(style.font_name)));
-    if (NameIs(m, "bold")) return Ok(xb::Value::Logical(style.bold));
-    if (NameIs(m, "italic")) return Ok(xb::Value::Logical(style.italic));
-    if (NameIs(m, "color"))
-      return Ok(xb::Value::Number(style.font_colour < 0 ? 0 : style.font_colour));
-    return Ok(xb::Value::Number(
-        style.font_colour < 0 ? kAutomatic : PaletteIndexOf(uint32_t(style.font_colour)) - 7));
+const char* FontObject::Unusable() const {
+  return range_->Unusable();
+}
+const char* InteriorObject::Unusable() const {
+  return range_->Unusable();
+}
+const char* BorderObject::Unusable() const {
+  return range_->Unusable();
+}
+
+namespace {
+
+// A property's read, or its put of one argument.
+bool IsReadOf(CallKind kind, RangeArgs args) {
+  return IsRead(kind) && args.empty();
+}
+
+using FontArgs = const std::vector<xb::Value>&;
+
+CallResult FontSize(FontObject& font, CallKind kind, FontArgs args) {
+  if (IsReadOf(kind, args)) return Ok(xb::Value::Number(font.range().StyleOf().font_twips / 20.0));
+  if (args.size() != 1) return BadParamCount();
+  if (!args[0].IsNumber()) return TypeMismatch();
+  const double size = args[0].number();
+  if (!(size >= 1 && size <= 409)) return BadValue("the font size", args[0]);
+  font.range().Format({StyleProperty::kFontTwips, int32_t(std::lround(size * 20))});
+  return Ok();
+}
+
+CallResult FontName(FontObject& font, CallKind kind, FontArgs args) {
+  WorkbookData& book = font.range().sheet().book_data();
+  if (IsReadOf(kind, args))
+    return Ok(xb::Value::Text(book.font_names.Get(font.range().StyleOf().font_name)));
+  if (args.size() != 1) return BadParamCount();
+  std::string name;
+  if (!ArgText(args, 0, &name)) return TypeMismatch();
+  if (name.empty() || name.size() > 31) return BadValue("the font name", args[0]);
+  const uint32_t id = book.font_names.Intern(name);
+  if (id > 0xFFFF) return Failure("The workbook has too many font names.");
+  font.range().Format({StyleProperty::kFontName, int32_t(id)});
+  return Ok();
+}
+
+template <StyleProperty P>
+CallResult FontFlag(FontObject& font, CallKind kind, FontArgs args) {
+  if (IsReadOf(kind, args)) {
+    const Style& style = font.range().StyleOf();
+    return Ok(xb::Value::Logical(P == StyleProperty::kBold ? style.bold : style.italic));
   }
   if (args.size() != 1) return BadParamCount();
-  if (NameIs(m, "size")) {
-    if (!args[0].IsNumber()) return TypeMismatch();
-    const double size = args[0].number();
-    if (!(size >= 1 && size <= 409)) return BadValue("the font size", args[0]);
-    range_->Format({StyleProperty::kFontTwips, int32_t(std::lround(size * 20))});
-  } else if (NameIs(m, "name")) {
-    std::string name;
-    if (!ArgText(args, 0, &name)) return TypeMismatch();
-    if (name.empty() || name.size() > 31) return BadValue("the font name", args[0]);
-    const uint32_t id = book.font_names.Intern(name);
-    if (id > 0xFFFF) return Failure("The workbook has too many font names.");
-    range_->Format({StyleProperty::kFontName, int32_t(id)});
-  } else if (NameIs(m, "bold") || NameIs(m, "italic")) {
-    bool on = false;
-    if (!ArgBool(args, 0, &on)) return TypeMismatch();
-    range_->Format({NameIs(m, "bold") ? StyleProperty::kBold : StyleProperty::kItalic, on ? 1 : 0});
-  } else if (NameIs(m, "color")) {
-    long colour = 0;
-    if (!ArgColour(args, &colour)) return BadValue("the font colour", args[0]);
-    range_->Format({StyleProperty::kFontColour, int32_t(colour)});
+  bool on = false;
+  if (!ArgBool(args, 0, &on)) return TypeMismatch();
+  font.range().Format({P, on ? 1 : 0});
+  return Ok();
+}
+
+CallResult FontColor(FontObject& font, CallKind kind, FontArgs args) {
+  if (IsReadOf(kind, args)) {
+    const int32_t colour = font.range().StyleOf().font_colour;
+    return Ok(xb::Value::Number(colour < 0 ? 0 : colour));
+  }
+  if (args.size() != 1) return BadParamCount();
+  long colour = 0;
+  if (!ArgColour(args, &colour)) return BadValue("the font colour", args[0]);
+  font.range().Format({StyleProperty::kFontColour, int32_t(colour)});
+  return Ok();
+}
+
+CallResult FontColorIndex(FontObject& font, CallKind kind, FontArgs args) {
+  if (IsReadOf(kind, args)) {
+    const int32_t colour = font.range().StyleOf().font_colour;
+    return Ok(xb::Value::Number(colour < 0 ? kAutomatic : PaletteIndexOf(uint32_t(colour)) - 7));
+  }
+  if (args.size() != 1) return BadParamCount();
+  long index = 0;
+  if (ArgInt(args, 0, &index) && index == kAutomatic) {
+    font.range().Format({StyleProperty::kFontColour, -1});
+  } else if (ArgColourIndex(args, &index)) {
+    font.range().Format(
+        {StyleProperty::kFontColour, int32_t(ColorrefOfPaletteIndex(uint16_t(index + 7)))});
   } else {
-    long index = 0;
-    if (ArgInt(args, 0, &index) && index == kAutomatic) {
-      range_->Format({StyleProperty::kFontColour, -1});
-    } else if (ArgColourIndex(args, &index)) {
-      range_->Format(
-          {StyleProperty::kFontColour, int32_t(ColorrefOfPaletteIndex(uint16_t(index + 7)))});
-    } else {
-      return BadValue("the font colour index", args[0]);
-    }
+    return BadValue("the font colour index", args[0]);
   }
   return Ok();
 }
 
-CallResult InteriorObject::Invoke(std::string_view m, CallKind kind,
-                                  const std::vector<xb::Value>& args) {
-  const bool known = NameIs(m, "color") || NameIs(m, "colorindex");
-  if (!known) return UnknownName();
-  if (!range_->alive()) return Dead();
-  const Style& style = range_->StyleOf();
-  if (IsRead(kind) && args.empty()) {
-    if (NameIs(m, "color"))
-      return Ok(xb::Value::Number(style.fill_colour < 0 ? 0xFFFFFF : style.fill_colour));
-    return Ok(xb::Value::Number(
-        style.fill_colour < 0 ? kNone : PaletteIndexOf(uint32_t(style.fill_colour)) - 7));
+CallResult InteriorColor(InteriorObject& interior, CallKind kind, FontArgs args) {
+  if (IsReadOf(kind, args)) {
+    const int32_t fill = interior.range().StyleOf().fill_colour;
+    return Ok(xb::Value::Number(fill < 0 ? 0xFFFFFF : fill));
   }
   if (args.size() != 1) return BadParamCount();
   long value = 0;
-  if (NameIs(m, "color")) {
-    if (!ArgColour(args, &value)) return BadValue("the interior colour", args[0]);
-    range_->Format({StyleProperty::kFillColour, int32_t(value)});
-  } else if (ArgInt(args, 0, &value) && (value == kNone || value == kAutomatic)) {
-    range_->Format({StyleProperty::kFillColour, -1});
+  if (!ArgColour(args, &value)) return BadValue("the interior colour", args[0]);
+  interior.range().Format({StyleProperty::kFillColour, int32_t(value)});
+  return Ok();
+}
+
+CallResult InteriorColorIndex(InteriorObject& interior, CallKind kind, FontArgs args) {
+  if (IsReadOf(kind, args)) {
+    const int32_t fill = interior.range().StyleOf().fill_colour;
+    return Ok(xb::Value::Number(fill < 0 ? kNone : PaletteIndexOf(uint32_t(fill)) - 7));
+  }
+  if (args.size() != 1) return BadParamCount();
+  long value = 0;
+  if (ArgInt(args, 0, &value) && (value == kNone || value == kAutomatic)) {
+    interior.range().Format({StyleProperty::kFillColour, -1});
   } else if (ArgColourIndex(args, &value)) {
-    range_->Format(
+    interior.range().Format(
         {StyleProperty::kFillColour, int32_t(ColorrefOfPaletteIndex(uint16_t(value + 7)))});
   } else {
     return BadValue("the interior colour index", args[0]);
   }
   return Ok();
+}
+
+CallResult BorderLineStyle(BorderObject& border, CallKind kind, FontArgs args) {
+  if (IsReadOf(kind, args)) return Ok(xb::Value::Number(border.FirstEdge().line_style));
+  if (args.size() != 1) return BadParamCount();
+  // Continuous, dash, dot, double, dash-dot, dash-dot-dot, slant dash-dot, none.
+  static const long kStyles[] = {1, -4115, -4118, -4119, 4, 5, 13, kNone};
+  long value = 0;
+  const bool valid = ArgInt(args, 0, &value);
+  bool listed = false;
+  for (long s : kStyles) listed = listed || s == value;
+  if (!valid || !listed) return BadValue("the border line style", args[0]);
+  border.FormatEdges(StyleProperty::kBorderLineStyle, int16_t(value));
+  return Ok();
+}
+
+CallResult BorderWeight(BorderObject& border, CallKind kind, FontArgs args) {
+  if (IsReadOf(kind, args)) return Ok(xb::Value::Number(border.FirstEdge().weight));
+  if (args.size() != 1) return BadParamCount();
+  long value = 0;
+  if (!ArgInt(args, 0, &value) || (value != 1 && value != 2 && value != -4138 && value != 4))
+    return BadValue("the border weight", args[0]);
+  // Read before formatting: formatting interns styles, which may move them.
+  const bool undrawn = border.FirstEdge().line_style == kLineNone;
+  border.FormatEdges(StyleProperty::kBorderWeight, int16_t(value));
+  // Giving an edge a weight draws it, as a continuous line unless it has a style.
+  if (undrawn) border.FormatEdges(StyleProperty::kBorderLineStyle, kLineContinuous);
+  return Ok();
+}
+
+CallResult BorderColorIndex(BorderObject& border, CallKind kind, FontArgs args) {
+  if (IsReadOf(kind, args)) {
+    const uint16_t colour = border.FirstEdge().colour;
+    return Ok(xb::Value::Number(colour == 64 ? kAutomatic : colour - 7));
+  }
+  if (args.size() != 1) return BadParamCount();
+  long value = 0;
+  if (ArgInt(args, 0, &value) && value == kAutomatic) {
+    border.FormatEdges(StyleProperty::kBorderColour, 64);
+  } else if (ArgColourIndex(args, &value)) {
+    border.FormatEdges(StyleProperty::kBorderColour, int16_t(value + 7));
+  } else {
+    return BadValue("the border colour index", args[0]);
+  }
+  return Ok();
+}
+
+CallResult BorderColor(BorderObject& border, CallKind kind, FontArgs args) {
+  if (IsReadOf(kind, args)) {
+    const uint16_t colour = border.FirstEdge().colour;
+    return Ok(xb::Value::Number(colour == 64 ? 0 : ColorrefOfPaletteIndex(colour)));
+  }
+  if (args.size() != 1) return BadParamCount();
+  long value = 0;
+  if (!ArgColour(args, &value)) return BadValue("the border colour", args[0]);
+  border.FormatEdges(StyleProperty::kBorderColour, int16_t(PaletteIndexOf(uint32_t(value))));
+  return Ok();
+}
+
+const MemberTable<FontObject>& FontMembers() {
+  static const Member<FontObject> members[] = {
+      {"size", kAnyUse, FontSize},
+      {"name", kAnyUse, FontName},
+      {"bold", kAnyUse, FontFlag<StyleProperty::kBold>},
+      {"italic", kAnyUse, FontFlag<StyleProperty::kItalic>},
+      {"color", kAnyUse, FontColor},
+      {"colorindex", kAnyUse, FontColorIndex},
+  };
+  static const MemberTable<FontObject> table(members);
+  return table;
+}
+
+const MemberTable<InteriorObject>& InteriorMembers() {
+  static const Member<InteriorObject> members[] = {
+      {"color", kAnyUse, InteriorColor},
+      {"colorindex", kAnyUse, InteriorColorIndex},
+  };
+  static const MemberTable<InteriorObject> table(members);
+  return table;
+}
+
+const MemberTable<BorderObject>& BorderMembers() {
+  static const Member<BorderObject> members[] = {
+      {"linestyle", kAnyUse, BorderLineStyle},
+      {"weight", kAnyUse, BorderWeight},
+      {"colorindex", kAnyUse, BorderColorIndex},
+      {"color", kAnyUse, BorderColor},
+  };
+  static const MemberTable<BorderObject> table(members);
+  return table;
+}
+
+}  // namespace
+
+CallResult FontObject::Invoke(std::string_view m, CallKind kind,
+                              const std::vector<xb::Value>& args) {
+  return Dispatch(FontMembers(), *this, m, kind, args);
+}
+
+CallResult InteriorObject::Invoke(std::string_view m, CallKind kind,
+                                  const std::vector<xb::Value>& args) {
+  return Dispatch(InteriorMembers(), *this, m, kind, args);
+}
+
+CallResult BorderObject::Invoke(std::string_view m, CallKind kind,
+                                const std::vector<xb::Value>& args) {
+  return Dispatch(BorderMembers(), *this, m, kind, args);
+}
+
+Border BorderObject::FirstEdge() const {
+  int first = 0;
+  while (!(edges_ & (1u << first))) ++first;
+  return range_->StyleOf().borders[first];
 }
 
 void BorderObject::FormatEdges(StyleProperty p, int16_t value) {
@@ -333,54 +500,6 @@ void BorderObject::FormatEdges(StyleProperty p, int16_t value) {
     }
     range_->Format(edge, StyleChange::ForEdge(p, which, value));
   }
-}
-
-CallResult BorderObject::Invoke(std::string_view m, CallKind kind,
-                                const std::vector<xb::Value>& args) {
-  const bool known = NameIs(m, "linestyle") || NameIs(m, "weight") || NameIs(m, "colorindex") ||
-                     NameIs(m, "color");
-  if (!known) return UnknownName();
-  if (!range_->alive()) return Dead();
-  int first = 0;
-  while (!(edges_ & (1u << first))) ++first;
-  // A copy: formatting interns new styles, which may move the table StyleOf points into.
-  const Border b = range_->StyleOf().borders[first];
-  if (IsRead(kind) && args.empty()) {
-    if (NameIs(m, "linestyle")) return Ok(xb::Value::Number(b.line_style));
-    if (NameIs(m, "weight")) return Ok(xb::Value::Number(b.weight));
-    if (NameIs(m, "colorindex"))
-      return Ok(xb::Value::Number(b.colour == 64 ? kAutomatic : b.colour - 7));
-    return Ok(xb::Value::Number(b.colour == 64 ? 0 : ColorrefOfPaletteIndex(b.colour)));
-  }
-  if (args.size() != 1) return BadParamCount();
-  long value = 0;
-  if (NameIs(m, "linestyle")) {
-    // Continuous, dash, dot, double, dash-dot, dash-dot-dot, slant dash-dot, none.
-    static const long kStyles[] = {1, -4115, -4118, -4119, 4, 5, 13, kNone};
-    bool valid = ArgInt(args, 0, &value);
-    bool listed = false;
-    for (long s : kStyles) listed = listed || s == value;
-    if (!valid || !listed) return BadValue("the border line style", args[0]);
-    FormatEdges(StyleProperty::kBorderLineStyle, int16_t(value));
-  } else if (NameIs(m, "weight")) {
-    if (!ArgInt(args, 0, &value) || (value != 1 && value != 2 && value != -4138 && value != 4))
-      return BadValue("the border weight", args[0]);
-    FormatEdges(StyleProperty::kBorderWeight, int16_t(value));
-    // Giving an edge a weight draws it, as a continuous line unless it has a style.
-    if (b.line_style == kLineNone) FormatEdges(StyleProperty::kBorderLineStyle, kLineContinuous);
-  } else if (NameIs(m, "colorindex")) {
-    if (ArgInt(args, 0, &value) && value == kAutomatic) {
-      FormatEdges(StyleProperty::kBorderColour, 64);
-    } else if (ArgColourIndex(args, &value)) {
-      FormatEdges(StyleProperty::kBorderColour, int16_t(value + 7));
-    } else {
-      return BadValue("the border colour index", args[0]);
-    }
-  } else {
-    if (!ArgColour(args, &value)) return BadValue("the border colour", args[0]);
-    FormatEdges(StyleProperty::kBorderColour, int16_t(PaletteIndexOf(uint32_t(value))));
-  }
-  return Ok();
 }
 
 }  // namespace wb

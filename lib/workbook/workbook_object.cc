@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "workbook/member_table.h"
 #include "workbook/objects.h"
 #include "workbook/workbook_file.h"
 
@@ -140,39 +141,76 @@ CallResult WorkbookObject::SaveAs(const std::vector<xb::Value>& args) {
 
 CallResult WorkbookObject::Invoke(std::string_view m, CallKind kind,
                                   const std::vector<xb::Value>& args) {
-  const bool read = IsRead(kind);
-  if (NameIs(m, "sheets") || NameIs(m, "worksheets")) return read ? Sheet(args) : MemberNotFound();
-  if (NameIs(m, "name") || NameIs(m, "fullname") || NameIs(m, "path")) {
-    if (!read) return MemberNotFound();
-    if (NameIs(m, "name")) return Ok(xb::Value::Text(data_->name));
-    if (NameIs(m, "fullname")) return Ok(xb::Value::Text(path_.empty() ? data_->name : path_));
-    const size_t slash = path_.find_last_of("/\\");
-    return Ok(xb::Value::Text(slash == std::string::npos ? "" : path_.substr(0, slash)));
-  }
-  const bool known = NameIs(m, "saveas") || NameIs(m, "save") || NameIs(m, "activesheet") ||
-                     NameIs(m, "close") || NameIs(m, "activate");
-  if (!known) return UnknownName();
-  if (!read) return MemberNotFound();
-  if (closed_) return Failure("The workbook has been closed.");
-  if (NameIs(m, "saveas")) return SaveAs(args);
-  if (NameIs(m, "save")) {
-    if (path_.empty()) return Failure("The workbook has no file name yet; use SaveAs.");
-    return SaveAs({xb::Value::Text(path_)});
-  }
-  if (NameIs(m, "activesheet")) return ObjectResult(ActiveSheet());
-  std::shared_ptr<AppState> app = app_.lock();
-  if (NameIs(m, "activate")) {
-    if (app) {
-      for (size_t i = 0; i < app->workbooks.size(); ++i) {
-        if (app->workbooks[i].get() == this) app->active_workbook = int(i);
-      }
-    }
-    return Ok();
-  }
-  // Close: the workbook leaves the application without being saved.
+  using Book = WorkbookObject;
+  using Args = const std::vector<xb::Value>&;
+  // The members that need an open workbook.
+  static constexpr auto kOpen = [](Book& b, CallResult (*use)(Book&, Args), Args v) {
+    return b.closed_ ? Failure("The workbook has been closed.") : use(b, v);
+  };
+  static const Member<Book> members[] = {
+      {"sheets", kReadUses, [](Book& b, CallKind, Args v) { return b.Sheet(v); }},
+      {"worksheets", kReadUses, [](Book& b, CallKind, Args v) { return b.Sheet(v); }},
+      {"name", kReadUses,
+       [](Book& b, CallKind, Args) { return Ok(xb::Value::Text(b.data_->name)); }},
+      {"fullname", kReadUses,
+       [](Book& b, CallKind, Args) {
+         return Ok(xb::Value::Text(b.path_.empty() ? b.data_->name : b.path_));
+       }},
+      {"path", kReadUses,
+       [](Book& b, CallKind, Args) {
+         const size_t slash = b.path_.find_last_of("/\\");
+         return Ok(xb::Value::Text(slash == std::string::npos ? "" : b.path_.substr(0, slash)));
+       }},
+      {"saveas", kReadUses,
+       [](Book& b, CallKind, Args v) {
+         return kOpen(
+             b, [](Book& o, Args w) { return o.SaveAs(w); }, v);
+       }},
+      {"save", kReadUses,
+       [](Book& b, CallKind, Args v) {
+         return kOpen(
+             b,
+             [](Book& o, Args) {
+               if (o.path_.empty())
+                 return Failure("The workbook has no file name yet; use SaveAs.");
+               return o.SaveAs({xb::Value::Text(o.path_)});
+             },
+             v);
+       }},
+      {"activesheet", kReadUses,
+       [](Book& b, CallKind, Args v) {
+         return kOpen(
+             b, [](Book& o, Args) { return ObjectResult(o.ActiveSheet()); }, v);
+       }},
+      {"activate", kReadUses,
+       [](Book& b, CallKind, Args v) {
+         return kOpen(
+             b,
+             [](Book& o, Args) {
+               if (std::shared_ptr<AppState> app = o.app_.lock()) {
+                 for (size_t i = 0; i < app->workbooks.size(); ++i) {
+                   if (app->workbooks[i].get() == &o) app->active_workbook = int(i);
+                 }
+               }
+               return Ok();
+             },
+             v);
+       }},
+      {"close", kReadUses,
+       [](Book& b, CallKind, Args v) {
+         return kOpen(
+             b, [](Book& o, Args) { return o.Close(); }, v);
+       }},
+  };
+  static const MemberTable<Book> table(members);
+  return Dispatch(table, *this, m, kind, args);
+}
+
+// The workbook leaves the application without being saved.
+CallResult WorkbookObject::Close() {
   closed_ = true;
   for (const auto& s : sheets_) s->data().deleted = true;
-  if (app) {
+  if (std::shared_ptr<AppState> app = app_.lock()) {
     auto& books = app->workbooks;
     auto it =
         std::find_if(books.begin(), books.end(), [&](const auto& b) { return b.get() == this; });
@@ -182,37 +220,77 @@ CallResult WorkbookObject::Invoke(std::string_view m, CallKind kind,
   return Ok();
 }
 
+const char* SheetsObject::Unusable() const {
+  return nullptr;
+}
+
 CallResult SheetsObject::Invoke(std::string_view m, CallKind kind,
                                 const std::vector<xb::Value>& args) {
-  const bool known = NameIs(m, "count") || NameIs(m, "item") || NameIs(m, "add");
-  if (!known) return UnknownName();
-  if (!IsRead(kind)) return MemberNotFound();
-  if (book_->closed()) return Failure("The workbook has been closed.");
-  if (NameIs(m, "count")) return Ok(xb::Value::Number(double(book_->sheets().size())));
-  if (NameIs(m, "item")) return args.empty() ? BadParamCount() : book_->Sheet(args);
-  CallResult added = book_->AddSheet();
-  if (added.ok()) book_->Activate(static_cast<SheetObject*>(added.value.object().get()));
-  return added;
+  using Sheets = SheetsObject;
+  using Args = const std::vector<xb::Value>&;
+  static constexpr auto kOpen = [](Sheets& s, CallResult (*use)(WorkbookObject&, Args), Args v) {
+    return s.book_->closed() ? Failure("The workbook has been closed.") : use(*s.book_, v);
+  };
+  static const Member<Sheets> members[] = {
+      {"count", kReadUses,
+       [](Sheets& s, CallKind, Args v) {
+         return kOpen(
+             s,
+             [](WorkbookObject& b, Args) {
+               return Ok(xb::Value::Number(double(b.sheets().size())));
+             },
+             v);
+       }},
+      {"item", kReadUses,
+       [](Sheets& s, CallKind, Args v) {
+         return kOpen(
+             s, [](WorkbookObject& b, Args w) { return w.empty() ? BadParamCount() : b.Sheet(w); },
+             v);
+       }},
+      {"add", kReadUses,
+       [](Sheets& s, CallKind, Args v) {
+         return kOpen(
+             s,
+             [](WorkbookObject& b, Args) {
+               CallResult added = b.AddSheet();
+               if (added.ok()) b.Activate(static_cast<SheetObject*>(added.value.object().get()));
+               return added;
+             },
+             v);
+       }},
+  };
+  static const MemberTable<Sheets> table(members);
+  return Dispatch(table, *this, m, kind, args);
+}
+
+const char* WindowObject::Unusable() const {
+  return book_->closed() ? "The workbook has been closed." : nullptr;
 }
 
 CallResult WindowObject::Invoke(std::string_view m, CallKind kind,
                                 const std::vector<xb::Value>& args) {
-  if (!NameIs(m, "freezepanes")) return UnknownName();
-  if (book_->closed()) return Failure("The workbook has been closed.");
-  SheetData& sheet = book_->ActiveSheet()->data();
-  const bool frozen = sheet.frozen_rows > 0 || sheet.frozen_columns > 0;
-  if (IsRead(kind) && args.empty()) return Ok(xb::Value::Logical(frozen));
-  if (args.size() != 1) return BadParamCount();
-  bool freeze = false;
-  if (!ArgBool(args, 0, &freeze)) return TypeMismatch();
-  if (!freeze) {
-    sheet.frozen_rows = sheet.frozen_columns = 0;
-  } else if (!frozen) {
-    // The rows above and the columns left of the active cell stay in view.
-    sheet.frozen_rows = sheet.active_row;
-    sheet.frozen_columns = sheet.active_column;
-  }
-  return Ok();
+  using Args = const std::vector<xb::Value>&;
+  static const Member<WindowObject> members[] = {
+      {"freezepanes", kAnyUse,
+       [](WindowObject& w, CallKind k, Args v) {
+         SheetData& sheet = w.book_->ActiveSheet()->data();
+         const bool frozen = sheet.frozen_rows > 0 || sheet.frozen_columns > 0;
+         if (IsRead(k) && v.empty()) return Ok(xb::Value::Logical(frozen));
+         if (v.size() != 1) return BadParamCount();
+         bool freeze = false;
+         if (!ArgBool(v, 0, &freeze)) return TypeMismatch();
+         if (!freeze) {
+           sheet.frozen_rows = sheet.frozen_columns = 0;
+         } else if (!frozen) {
+           // The rows above and the columns left of the active cell stay in view.
+           sheet.frozen_rows = sheet.active_row;
+           sheet.frozen_columns = sheet.active_column;
+         }
+         return Ok();
+       }},
+  };
+  static const MemberTable<WindowObject> table(members);
+  return Dispatch(table, *this, m, kind, args);
 }
 
 }  // namespace wb

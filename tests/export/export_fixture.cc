@@ -20,12 +20,23 @@ bool RecordingHost::RunMeter(const MeterAction& action, const std::string& messa
   cancel_ = &cancel;
   action(*this, *this, cancel);
   cancel_ = nullptr;
+  cancel_pending_ = false;
   return cancel;
 }
 
-void RecordingHost::ProcessMessages() {
-  ++passes;
-  if (cancel_ && passes == cancel_at_pass) *cancel_ = true;
+void RecordingHost::ProcessMessages(exporter::MessagePass pass) {
+  const bool before_test = pass == exporter::MessagePass::kBeforeCancelTest;
+  if (before_test) {
+    ++cancel_tests;
+  } else {
+    ++passes;
+    cancel_pending_ = cancel_pending_ || passes == cancel_at_pass;
+  }
+  const bool goes_through = pass != exporter::MessagePass::kAfterRecord || !hold_record_passes;
+  if (cancel_ && cancel_pending_ && goes_through) {
+    *cancel_ = true;
+    cancel_pending_ = false;
+  }
   if (on_pass) on_pass();
 }
 

@@ -33,7 +33,7 @@ class RecordingHost : public exporter::ExportHost, exporter::Meter, exporter::Te
  public:
   bool RunMeter(const MeterAction& action, const std::string& message,
                 const std::string& title) override;
-  void ProcessMessages() override;
+  void ProcessMessages(exporter::MessagePass pass) override;
   void Alert(const std::string& text, const std::string& title) override;
   void OpenClipboard() override { ++clipboard_opened; }
   void CloseClipboard() override { ++clipboard_closed; }
@@ -41,15 +41,22 @@ class RecordingHost : public exporter::ExportHost, exporter::Meter, exporter::Te
   void Set(long position) override { positions.push_back(position); }
   void SetText(const std::string& text) override { texts.push_back(text); }
 
-  int cancel_at_pass = 0;  // the message pass (1 = after the preparation) that presses Cancel
+  // The message pass (1 = after the preparation, then one per record) during which
+  // Cancel is pressed; it is taken in by the first pass that goes through from then on.
+  int cancel_at_pass = 0;
+  // Passes after a record do nothing, as when a host paces them and its clock has not
+  // moved on: only the passes after the preparation and before the cancel tests work.
+  bool hold_record_passes = false;
   std::function<void()> on_pass;  // called at every message pass
-  int passes = 0;
+  int passes = 0;        // after the preparation and after each record
+  int cancel_tests = 0;  // right before the cancel flag is tested
   std::vector<std::string> titles, messages, alerts, texts;
   std::vector<long> totals, positions;
   int clipboard_opened = 0, clipboard_closed = 0;
 
  private:
   bool* cancel_ = nullptr;
+  bool cancel_pending_ = false;
 };
 
 // The spreadsheet behind the automation layer: the model, which records every call's

@@ -1,10 +1,17 @@
 // The workbooks of the shipped sample tables, written by the built-in engine and read
-// back by an independent reader (python3-xlrd with formatting). Every cell the
+// back by an independent reader (python3-xlrd with formatting). The whole of what the
+// reader sees is also compared with the workbooks as a release of the engine wrote
+// them (tests/export/golden/), so a change inside the engine leaves every cell's value
+// and format as it was. Every cell the
 // spreadsheet model records for the same run must be there with its value and font,
 // the band filled, the title merged, the widths set and rows 1 and 2 frozen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "automation/server.h"
 #include "tables/workarea.h"
@@ -129,6 +136,64 @@ TEST_F(ReadBackTest, SampleWorkbooksAsAnIndependentReaderSeesThem) {
       return automation::Created{NewModelApplication(model_), 0};
     });
   }
+}
+
+// What tests/export/dump_workbook.py prints of a workbook.
+std::string DumpOf(const std::string& path) {
+  const std::string command = "/usr/bin/python3 '" + std::string(XB_SOURCE_DIR) +
+                              "/tests/export/dump_workbook.py' '" + path + "' 2>&1";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "cannot run the reader";
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int rc = pclose(pipe);
+  if (rc != 0) out += "\nthe reader ended with " + std::to_string(rc);
+  return out;
+}
+
+// XB_WRITE_GOLDEN=1 writes the files instead (from a build of the engine as it was).
+TEST_F(ReadBackTest, SampleWorkbooksReadBackAsTheEngineWroteThemBefore) {
+  automation::SetServerFactory(automation::DefaultCreateServer);
+  ASSERT_EQ(automation::BackendFor("Excel.Application"), "built-in");
+  const bool write = std::getenv("XB_WRITE_GOLDEN") != nullptr;
+  const char* files[] = {"Matrix.xls", "Invoice.xls", "Product.xls"};
+  for (int sample = 1; sample <= 3; ++sample) {
+    const std::string file = files[sample - 1];
+    SCOPED_TRACE(file);
+    tables::CloseAll();
+    std::filesystem::remove(dir_ + "/PRODUCT.DBF");
+    std::filesystem::remove(dir_ + "/product.cdx");
+    std::filesystem::remove(dir_ + "/PRODUCT.CDX");
+    OpenSamples(sample);
+    Run(sample);
+    ASSERT_TRUE(errors_.empty());
+    const std::string dump = DumpOf(dir_ + "\\" + file);
+    const std::string golden = std::string(XB_SOURCE_DIR) + "/tests/export/golden/" + file + ".txt";
+    if (write) {
+      std::ofstream(golden, std::ios::binary) << dump;
+      continue;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    ASSERT_TRUE(in) << golden;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    ASSERT_GT(expected.str().size(), 1000u) << "a golden file with cells in it";
+    // Line by line, so a difference names its cell.
+    std::istringstream want(expected.str()), got(dump);
+    std::string want_line, got_line;
+    int line = 0;
+    while (true) {
+      const bool more_wanted = static_cast<bool>(std::getline(want, want_line));
+      const bool more_got = static_cast<bool>(std::getline(got, got_line));
+      ++line;
+      if (!more_wanted && !more_got) break;
+      ASSERT_EQ(more_got ? got_line : "(end)", more_wanted ? want_line : "(end)")
+          << "line " << line;
+    }
+  }
+  if (write) GTEST_SKIP() << "golden files written";
 }
 
 }  // namespace

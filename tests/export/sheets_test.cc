@@ -250,6 +250,41 @@ TEST_P(SheetsTest, InvoiceOverviewGroupsAndTotals) {
   EXPECT_EQ(host_.texts.back(), "");                        // the end of the table
 }
 
+// The progress line passes every name the run passes: the group's name when a group
+// starts, and after each record the name of the record now current (blank at the end);
+// the meter runs one record ahead, from 2 to one past the last record.
+TEST_F(ExportTest, TheProgressTextShowsEveryNameTheRunPasses) {
+  const std::string kay = Pad("Kay", 29), jones = Pad("Jones", 30), smith = Pad("Smith", 30),
+                    upper = Pad("SMITH", 30);
+  auto product = [](int k) { return Pad("Program 0" + std::to_string(k), 15); };
+  struct Case {
+    int sample;
+    std::vector<std::string> texts;  // after the file label
+  };
+  const Case cases[] = {
+      {2,
+       {kay, jones,                               // Kay's group, then its record
+        jones, jones, jones, smith,               // Jones's group and three records
+        smith, upper, upper, smith, smith, ""}},  // Smith, SMITH, Smith
+      {3,
+       {product(1), product(2), product(2), product(3), product(3), product(4), product(4),
+        product(5), product(5), product(6), product(6), product(7), product(7), ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    host_ = RecordingHost();
+    tables::CloseAll();
+    MakeTable(kInvoiceRows, c.sample);
+    Run(c.sample);
+    ASSERT_TRUE(errors_.empty());
+    std::vector<std::string> expected = {dir_ + "\\PRODUCT"};
+    expected.insert(expected.end(), c.texts.begin(), c.texts.end());
+    EXPECT_EQ(host_.texts, expected);
+    EXPECT_EQ(host_.positions, (std::vector<long>{2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(host_.totals, std::vector<long>{7});
+  }
+}
+
 TEST_P(SheetsTest, ProductOverviewGroupsByExactText) {
   const std::vector<Row> rows = {
       {1, "Anna", "Program 01", "X1", 10.00},
@@ -304,6 +339,8 @@ TEST_F(ExportTest, MeterRunsOneRecordAheadAndTextFollows) {
   EXPECT_EQ(host_.totals, std::vector<long>{7});
   EXPECT_EQ(host_.positions, (std::vector<long>{2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(host_.passes, 8);  // once after the preparation, once per record
+  // Right before each test of the flag: before each of the three groups, at the end.
+  EXPECT_EQ(host_.cancel_tests, 4);
   EXPECT_EQ(host_.clipboard_opened, 1);
   EXPECT_EQ(host_.clipboard_closed, 1);
   EXPECT_FALSE(main_.LGESENDE);
@@ -376,23 +413,27 @@ TEST_P(SheetsTest, CancelTakesEffectBetweenGroups) {
       {"invoice, during the last group", 2, 8, 19},
       {"product, during the first group", 3, 2, 5},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FreshSpreadsheet();
-    host_ = RecordingHost();
-    host_.cancel_at_pass = c.cancel_at_pass;
-    tables::CloseAll();
-    MakeTable(c.sample == 1 ? kMatrixRows : kInvoiceRows, c.sample);
-    Run(c.sample);
-    ASSERT_TRUE(errors_.empty());
-    int lowest = 0;
-    for (auto at : FilledCells(Sheet())) lowest = std::max(lowest, at.first);
-    EXPECT_EQ(lowest, c.last_row);
-    EXPECT_TRUE(main_.LGESENDE);
-    EXPECT_EQ(host_.alerts, std::vector<std::string>{"ATTENTION|EXEL-Converting closed !"});
-    EXPECT_EQ(SavedCount(), 1u);  // saved and shown all the same
-    EXPECT_TRUE(LeftVisible());
-  }
+  // Also when the passes after the records are left out (a host pacing them): the press
+  // is then taken in by the pass right before the next test of the flag.
+  for (const bool hold : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (hold ? ", passes after records left out" : ""));
+      FreshSpreadsheet();
+      host_ = RecordingHost();
+      host_.cancel_at_pass = c.cancel_at_pass;
+      host_.hold_record_passes = hold;
+      tables::CloseAll();
+      MakeTable(c.sample == 1 ? kMatrixRows : kInvoiceRows, c.sample);
+      Run(c.sample);
+      ASSERT_TRUE(errors_.empty());
+      int lowest = 0;
+      for (auto at : FilledCells(Sheet())) lowest = std::max(lowest, at.first);
+      EXPECT_EQ(lowest, c.last_row);
+      EXPECT_TRUE(main_.LGESENDE);
+      EXPECT_EQ(host_.alerts, std::vector<std::string>{"ATTENTION|EXEL-Converting closed !"});
+      EXPECT_EQ(SavedCount(), 1u);  // saved and shown all the same
+      EXPECT_TRUE(LeftVisible());
+    }
 }
 
 TEST_P(SheetsTest, MatrixCancelCountsOnlyProcessedRecords) {

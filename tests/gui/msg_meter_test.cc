@@ -402,6 +402,46 @@ TEST(MsgMeter, TheTextsFitTheirControlsAt144And192Dpi) {
     }
     EXPECT_EQ(code, 0u) << "the texts do not fit at this DPI (see the child's output)";
   }
+WNDPROC g_static_proc = nullptr;
+int g_set_texts = 0;
+
+LRESULT CALLBACK CountSetText(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SETTEXT) ++g_set_texts;
+  return CallWindowProcA(g_static_proc, hwnd, msg, wp, lp);
+}
+
+// A run passes the same name for many records in a row: the window text is set only
+// when it changes, and what the line shows is always the last text given.
+TEST(MsgMeter, TheTextLineIsSetOnlyWhenItsTextChanges) {
+  struct Case {
+    const char* text;
+    bool sets;
+  };
+  const Case cases[] = {{kMessage, false},
+                        {"C:\\samples\\PRODUCT", true},
+                        {"Meyer GmbH", true},
+                        {"Meyer GmbH", false},
+                        {"Meyer GmbH", false},
+                        {"MEYER GmbH", true},
+                        {"Meyer GmbH", true},
+                        {"", true},
+                        {"", false}};
+  const MeterRun run =
+      RunMeter([&](gui::TMeter&, gui::TMeterText& text, gui::MemoryDialog&, bool&) {
+        g_set_texts = 0;
+        g_static_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+            text.hWnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountSetText)));
+        for (const Case& c : cases) {
+          SCOPED_TRACE(c.text);
+          const int sets = g_set_texts, updates = text.updates();
+          text.SetText(c.text);
+          EXPECT_EQ(g_set_texts - sets, c.sets ? 1 : 0);
+          EXPECT_EQ(text.updates() - updates, c.sets ? 1 : 0);
+          EXPECT_EQ(text.GetText(), c.text);
+        }
+        SetWindowLongPtrA(text.hWnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_static_proc));
+      });
+  EXPECT_FALSE(run.gave_up);
 }
 
 // One step of the repaint rule: the position given and whether the bar must repaint
@@ -418,16 +458,16 @@ struct RepaintCase {
   std::vector<Step> steps;
 };
 
-TEST(MsgMeter, SetRepaintsAndLetsMessagesThroughOnlyAfterAMoveOfOnePerCent) {
+TEST(MsgMeter, SetRepaintsAndLetsMessagesThroughOnlyWhenTheWholePercentageChanges) {
   const RepaintCase cases[] = {
       {"the starting total of 10: one unit is ten per cent",
        false,
        10,
        {{0, false}, {1, true}, {1, false}, {10, true}, {11, false}, {0, true}}},
-      {"total 1000: one per cent is ten since the last repaint",
+      {"total 1000: the whole percentage changes every ten, either way",
        true,
        1000,
-       {{9, false}, {10, true}, {19, false}, {20, true}, {11, false}, {10, true}}},
+       {{9, false}, {10, true}, {19, false}, {20, true}, {11, true}, {10, false}, {9, true}}},
       {"beyond either end counts as that end",
        true,
        1000,

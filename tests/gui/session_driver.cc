@@ -23,6 +23,10 @@
 //                                              however fast the run is
 // Exit code 3 of these: the run ended before the state was reached or the press taken.
 //   session_driver close TITLE                 asks that window to close (WM_CLOSE)
+//   session_driver time-export TITLE METER [ms] [keys]
+//       presses "&Create Excel-Sheet" (button 20) of TITLE, by a click message or, with
+//       "keys", by Alt+C typed into the focused main window as a person does, and prints
+//       the seconds from the press until the progress window METER has come and gone
 #include <windows.h>
 
 #include <commctrl.h>
@@ -122,9 +126,58 @@ int PressFrozen(HWND window, int bar_id, int button_id) {
   return 0;
 }
 
+double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+}
+
+void TypeAltC() {
+  INPUT keys[4] = {};
+  const WORD codes[4] = {VK_MENU, 'C', 'C', VK_MENU};
+  for (int i = 0; i < 4; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = codes[i];
+    keys[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+  }
+  SendInput(4, keys, sizeof(INPUT));
+}
+
+// The press, then the progress window's coming and going; polled often, so the figure
+// is late by a few milliseconds at most.
+int TimeExport(HWND window, const char* meter, DWORD ms, bool keys) {
+  HWND button = GetDlgItem(window, 20);
+  if (!button) return 1;
+  LARGE_INTEGER start, end;
+  if (keys) {
+    SetForegroundWindow(window);
+    Sleep(200);  // the window system hands over the focus
+  }
+  QueryPerformanceCounter(&start);
+  if (keys) {
+    TypeAltC();
+  } else {
+    PostMessageA(button, BM_CLICK, 0, 0);
+  }
+  const DWORD begun = GetTickCount();
+  while (!Visible(meter)) {
+    if (GetTickCount() - begun > ms) return 1;
+    Sleep(1);
+  }
+  while (FindWindowA(nullptr, meter) != nullptr) {
+    if (GetTickCount() - begun > ms) return 1;
+    Sleep(2);
+  }
+  QueryPerformanceCounter(&end);
+  std::printf("%.6f\n", Seconds(start, end));
+  std::fflush(stdout);
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: session_driver wait-window|wait-gone|press|press-running|click|answer-box|texts ...\n");
+               "usage: session_driver wait-window|wait-gone|press|freeze-running|press-frozen|resume|\n"
+               "press-running|close|time-export|click|answer-box|texts ...\n");
   return 2;
 }
 
@@ -159,6 +212,11 @@ int main(int argc, char** argv) {
     return 1;
   HWND window = Visible(title);
   if (!window) return 1;
+  if (command == "time-export" && argc >= 4) {
+    const DWORD limit = argc > 4 ? std::atoi(argv[4]) : 600000;
+    const bool keys = argc > 5 && std::string(argv[5]) == "keys";
+    return TimeExport(window, argv[3], limit, keys);
+  }
   if (command == "texts") {
     EnumChildWindows(window, PrintText, 0);
     std::fflush(stdout);

@@ -29,7 +29,7 @@ driver="$build/tests/gui/session_driver.exe"
 make_samples="$build/tools/make_samples.exe"
 exe="$build/shell/xlsamples.exe"
 main_title='Create EXCEl-Sheets with Morvex2 ( Update : 4 )'
-big_records=20000
+big_records=40000
 
 base="$build/tests/shell/export-e2e-$case_name"
 prog="$base/program"
@@ -243,8 +243,9 @@ case_cancel() {
   expect_workbook "$prog/Invoice.xls" Invoice-Overview "ID-No|Customer|Invoice|Product|Value"
   if have_xlrd; then
     cancelled_rows=$(workbook_rows "$prog/Invoice.xls")
-    # The header rows and at least the first customer, but not every record.
-    [ "$cancelled_rows" -gt 4 ] || fail "the cancelled workbook has only $cancelled_rows rows"
+    # The header rows, and the groups before the press (none when it is taken in by the
+    # message pass after the preparation, as here it mostly is), but not every record.
+    [ "$cancelled_rows" -ge 3 ] || fail "the cancelled workbook has only $cancelled_rows rows"
     [ "$cancelled_rows" -lt $((big_records + 3)) ] ||
       fail "the cancelled workbook has all records ($cancelled_rows rows)"
   fi

@@ -204,6 +204,39 @@ TEST(WorkbookModel, ColoursAndBordersReadBack) {
   EXPECT_EQ(Try(band, "Borders", CallKind::kMethod, {N(5)}).status, wb::kException);
 }
 
+// A weight on an edge that has no line draws it as a continuous line. Every cell here
+// gets a style of its own, so the style table grows (and moves its styles) during the
+// Weight uses themselves; under the sanitizers a use that held on to a style across
+// that growth fails.
+TEST(WorkbookModel, WeightOnEdgesOfNewStylesDrawsThemContinuous) {
+  Book b;
+  for (int row = 1; row <= 300; ++row) {
+    SCOPED_TRACE(row);
+    xb::Value cell = Cell(b.sheet, row, 1);
+    Put(Get(cell, "Font"), "Size", N(1 + row * 0.5));
+    xb::Value bottom = Get(cell, "Borders", {N(9)});
+    Put(bottom, "Weight", N(row % 2 ? 2 : 4));
+    EXPECT_EQ(Get(bottom, "LineStyle").number(), 1);
+    EXPECT_EQ(Get(bottom, "Weight").number(), row % 2 ? 2 : 4);
+    EXPECT_EQ(Get(Get(cell, "Borders", {N(8)}), "LineStyle").number(), -4142);  // top untouched
+  }
+}
+
+// The objects of one member use: a cell's Font and Borders are parts of that cell's
+// range, valid as long as they are held, also after the range itself was let go.
+TEST(WorkbookModel, AFontHeldAfterItsCellWasLetGoStillFormatsThatCell) {
+  Book b;
+  xb::Value font = Get(Cell(b.sheet, 5, 2), "Font");
+  xb::Value edge = Get(Cell(b.sheet, 6, 2), "Borders", {N(10)});
+  for (int i = 0; i < 100; ++i) Get(Cell(b.sheet, 7 + i, 1), "Font");  // ranges come and go
+  Put(font, "Bold", L(true));
+  Put(edge, "LineStyle", N(1));
+  EXPECT_TRUE(Get(Get(Cell(b.sheet, 5, 2), "Font"), "Bold").logical());
+  EXPECT_FALSE(Get(Get(Cell(b.sheet, 7, 1), "Font"), "Bold").logical());
+  EXPECT_EQ(Get(Get(Cell(b.sheet, 6, 2), "Borders", {N(10)}), "LineStyle").number(), 1);
+  EXPECT_EQ(Get(Get(Cell(b.sheet, 5, 2), "Borders", {N(10)}), "LineStyle").number(), -4142);
+}
+
 TEST(WorkbookModel, SheetNamesFollowTheFileFormatRules) {
   Book b(2);
   struct Case {
