@@ -96,16 +96,20 @@ CallResult RangeObject::Value(CallKind kind, const std::vector<xb::Value>& args)
     if (v.text().size() > kMaxTextLength)
       return Failure("A cell holds at most " + std::to_string(kMaxTextLength) +
                      " characters; the text has " + std::to_string(v.text().size()) + ".");
-    text_id = sheet_->book_data().texts.Intern(v.text());
+    if (!v.text().empty()) text_id = sheet_->book_data().texts.Intern(v.text());
   } else if (v.IsNumber()) {
     if (!std::isfinite(v.number()))
       return Failure("A cell cannot hold an infinite or undefined number.");
   } else if (!v.IsLogical() && !v.IsNil()) {
     return TypeMismatch();
   }
+  // An empty text leaves the cell empty, as a spreadsheet does with "".
+  const bool empty_text = v.IsText() && v.text().empty();
   for (int row = r.first_row; row <= r.last_row; ++row) {
     for (int col = r.first_column; col <= r.last_column; ++col) {
-      if (v.IsText()) {
+      if (empty_text) {
+        s.ClearValue(row, col);
+      } else if (v.IsText()) {
         s.SetText(row, col, text_id);
       } else if (v.IsNumber()) {
         s.SetNumber(row, col, v.number());

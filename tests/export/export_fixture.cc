@@ -37,7 +37,7 @@ void RecordingHost::ProcessMessages(exporter::MessagePass pass) {
     *cancel_ = true;
     cancel_pending_ = false;
   }
-  if (on_pass) on_pass();
+  if (on_pass && !before_test) on_pass();
 }
 
 void RecordingHost::Alert(const std::string& text, const std::string& title) {
