@@ -402,6 +402,8 @@ TEST(MsgMeter, TheTextsFitTheirControlsAt144And192Dpi) {
     }
     EXPECT_EQ(code, 0u) << "the texts do not fit at this DPI (see the child's output)";
   }
+}
+
 WNDPROC g_static_proc = nullptr;
 int g_set_texts = 0;
 
