@@ -1,6 +1,8 @@
 // The Windows Env: share modes give the sharing rules, LockFileEx the byte-range locks.
 #include <windows.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <string>
 
@@ -151,14 +153,39 @@ class WindowsEnv : public Env {
 
   int CreateTempFile(const std::string& dir, const std::string& prefix, std::string* path,
                      std::unique_ptr<File>* out) override {
-    char name[MAX_PATH + 16];
-    // GetTempFileNameA makes the file with a unique name; it is then opened exclusively.
-    if (!GetTempFileNameA(dir.empty() ? "." : dir.c_str(), prefix.c_str(), 0, name))
-      return MapError(GetLastError());
-    *path = name;
-    int code = Open(*path, OpenMode::kReadWrite, false, out);
-    if (code != kOk) DeleteFileA(name);
-    return code;
+    // The file is created as its name is chosen (a new file only, opened exclusively), so
+    // the cause of a failure is the one reported: a directory without write access reads
+    // as access denied, not as a missing path.
+    const std::string base = (dir.empty() ? std::string(".") : dir) + "\\" + prefix;
+    unsigned unique = (GetTickCount() ^ (GetCurrentProcessId() << 8)) & 0xFFFF;
+    for (int attempt = 0; attempt <= 0xFFFF; ++attempt, unique = (unique + 1) & 0xFFFF) {
+      char name[16];
+      snprintf(name, sizeof name, "%04X.tmp", unique);
+      HANDLE h = CreateFileA((base + name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h != INVALID_HANDLE_VALUE) {
+        *path = base + name;
+        *out = std::make_unique<WindowsFile>(h);
+        return kOk;
+      }
+      const DWORD e = GetLastError();
+      if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) return MapError(e);
+    }
+    return kAccessDenied;
+  }
+
+  // A read-only file is refused by its mark (a write probe alone may pass where the mark
+  // is not enforced); one that another program holds is found by a probe that shares
+  // nothing and changes nothing.
+  int CheckReplaceable(const std::string& path) override {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return kOk;  // a new file
+    if (attributes & FILE_ATTRIBUTE_READONLY) return kAccessDenied;
+    HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return MapError(GetLastError());
+    CloseHandle(probe);
+    return kOk;
   }
 
   int64_t NowMicros() override {
