@@ -6,7 +6,11 @@ namespace {
 MainState* current = nullptr;
 }
 
-MainState* Main() { return current; }
-void SetMain(MainState* state) { current = state; }
+MainState* Main() {
+  return current;
+}
+void SetMain(MainState* state) {
+  current = state;
+}
 
 }  // namespace shell

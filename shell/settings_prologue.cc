@@ -22,6 +22,8 @@ void ApplySettingsPrologue() {
   xb::Set(xb::kSetExclusive, Value::Text("OFF"));
 }
 
-void SetDefaultTableDriver() { xb::SetDefaultDriver("DBFCDX"); }
+void SetDefaultTableDriver() {
+  xb::SetDefaultDriver("DBFCDX");
+}
 
 }  // namespace shell

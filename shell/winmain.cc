@@ -3,4 +3,6 @@
 
 #include "shell/main.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { shell::RunProgram(); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  shell::RunProgram();
+}

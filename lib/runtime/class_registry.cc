@@ -19,7 +19,9 @@ int RegisterClassName(const std::string& name) {
   return static_cast<int>(c.size());
 }
 
-int ClassCount() { return static_cast<int>(classes().size()); }
+int ClassCount() {
+  return static_cast<int>(classes().size());
+}
 
 std::string ClassName(int number) {
   if (number < 1 || number > ClassCount()) return "";

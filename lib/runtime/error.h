@@ -20,14 +20,40 @@
 namespace xb {
 
 enum GenCode : int {
-  kErrArg = 1, kErrBound = 2, kErrStrOverflow = 3, kErrNumOverflow = 4, kErrZeroDiv = 5,
-  kErrNumErr = 6, kErrSyntax = 7, kErrCompTooComplex = 8, kErrMem = 11, kErrNoFunc = 12,
-  kErrNoMethod = 13, kErrNoVar = 14, kErrNoAlias = 15, kErrNoVarMethod = 16,
-  kErrBadAlias = 17, kErrDupAlias = 18, kErrCreate = 20, kErrOpen = 21, kErrClose = 22,
-  kErrRead = 23, kErrWrite = 24, kErrPrint = 25, kErrUnsupported = 30, kErrLimit = 31,
-  kErrCorruption = 32, kErrDataType = 33, kErrDataWidth = 34, kErrNoTable = 35,
-  kErrUnsupportedOrder = 36, kErrShared = 37, kErrUnlocked = 38, kErrReadOnly = 39,
-  kErrAppendLock = 40, kErrLock = 41,
+  kErrArg = 1,
+  kErrBound = 2,
+  kErrStrOverflow = 3,
+  kErrNumOverflow = 4,
+  kErrZeroDiv = 5,
+  kErrNumErr = 6,
+  kErrSyntax = 7,
+  kErrCompTooComplex = 8,
+  kErrMem = 11,
+  kErrNoFunc = 12,
+  kErrNoMethod = 13,
+  kErrNoVar = 14,
+  kErrNoAlias = 15,
+  kErrNoVarMethod = 16,
+  kErrBadAlias = 17,
+  kErrDupAlias = 18,
+  kErrCreate = 20,
+  kErrOpen = 21,
+  kErrClose = 22,
+  kErrRead = 23,
+  kErrWrite = 24,
+  kErrPrint = 25,
+  kErrUnsupported = 30,
+  kErrLimit = 31,
+  kErrCorruption = 32,
+  kErrDataType = 33,
+  kErrDataWidth = 34,
+  kErrNoTable = 35,
+  kErrUnsupportedOrder = 36,
+  kErrShared = 37,
+  kErrUnlocked = 38,
+  kErrReadOnly = 39,
+  kErrAppendLock = 40,
+  kErrLock = 41,
 };
 
 // The description of a generic code; "Unknown error" for 0, empty for codes without one.
@@ -35,14 +61,14 @@ std::string GenericDescription(int gen_code);
 
 struct Error {
   int gen_code = 0;
-  Value sub_code = Value::Number(0);       // a number, or anything the raiser put there
-  Value sub_system = Value::Text("");      // a text, or anything the raiser put there
+  Value sub_code = Value::Number(0);   // a number, or anything the raiser put there
+  Value sub_system = Value::Text("");  // a text, or anything the raiser put there
   int os_code = 0;
-  int severity = 2;                         // above 1 an error, 1 or below a warning
+  int severity = 2;  // above 1 an error, 1 or below a warning
   Value description = Value::Text("");
   std::string operation;
   std::string file_name;
-  Value args;                               // nil, or an array of the operands
+  Value args;  // nil, or an array of the operands
   bool can_retry = false;
   bool can_default = false;
   bool can_substitute = false;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 
 namespace xb {
 
@@ -79,7 +79,9 @@ std::string Str(const Value& n) {
   return Str(n.number(), decimals > 0 ? 10 + 1 + decimals : 10, decimals);
 }
 
-std::string Str(const Value& n, int width) { return Str(n.number(), width, 0); }
+std::string Str(const Value& n, int width) {
+  return Str(n.number(), width, 0);
+}
 
 std::string Str(const Value& n, int width, int decimals) {
   return Str(n.number(), width, decimals);
@@ -97,9 +99,13 @@ std::string RTrim(const std::string& s) {
   return e == std::string::npos ? "" : s.substr(0, e + 1);
 }
 
-std::string StrTrim(const Value& n) { return Trim(Str(n)); }
+std::string StrTrim(const Value& n) {
+  return Trim(Str(n));
+}
 
-std::string StrTrim(double n) { return StrTrim(Value::Number(n)); }
+std::string StrTrim(double n) {
+  return StrTrim(Value::Number(n));
+}
 
 std::string Picture(double n, const std::string& picture) {
   int digits = 0;

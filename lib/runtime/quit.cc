@@ -22,8 +22,12 @@ EndHook& end_hook() {
 }
 }  // namespace
 
-void SetExitCode(int code) { exit_code = code; }
-int ExitCode() { return exit_code; }
+void SetExitCode(int code) {
+  exit_code = code;
+}
+int ExitCode() {
+  return exit_code;
+}
 
 void AddExitProcedure(std::function<void()> procedure) {
   procedures().push_back(std::move(procedure));

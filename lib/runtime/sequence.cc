@@ -32,6 +32,8 @@ void DoBreak() {
   throw BreakSignal{depth};
 }
 
-bool InSequence() { return depth > 0; }
+bool InSequence() {
+  return depth > 0;
+}
 
 }  // namespace xb

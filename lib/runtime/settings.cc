@@ -90,9 +90,13 @@ Value Get(int setting) {
   return store().values[setting];
 }
 
-bool GetLogical(int setting) { return Get(setting).logical(); }
+bool GetLogical(int setting) {
+  return Get(setting).logical();
+}
 
-std::string GetDateFormat() { return Get(kSetDateFormat).text(); }
+std::string GetDateFormat() {
+  return Get(kSetDateFormat).text();
+}
 
 void SetCentury(bool on) {
   EnsureStarted();

@@ -17,8 +17,12 @@ void RecordStartTime() {
   start_seconds = SecondsSinceMidnight();
 }
 
-Date StartDate() { return start_date; }
-double StartSeconds() { return start_seconds; }
+Date StartDate() {
+  return start_date;
+}
+double StartSeconds() {
+  return start_seconds;
+}
 
 double ElapsedSeconds(Date start, double start_secs, Date today, double now_secs) {
   if (today.julian < start.julian) return 0;
@@ -35,7 +39,8 @@ std::string TimeFromStartText(double elapsed) {
 }
 
 std::string TimeFromStart() {
-  return TimeFromStartText(ElapsedSeconds(start_date, start_seconds, Today(), SecondsSinceMidnight()));
+  return TimeFromStartText(
+      ElapsedSeconds(start_date, start_seconds, Today(), SecondsSinceMidnight()));
 }
 
 }  // namespace xb

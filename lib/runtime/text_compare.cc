@@ -5,7 +5,9 @@
 namespace xb {
 
 namespace {
-bool OnlyBlanks(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+bool OnlyBlanks(std::string_view s) {
+  return s.find_first_not_of(' ') == std::string_view::npos;
+}
 }  // namespace
 
 bool TextEqualsExact(std::string_view left, std::string_view right) {
@@ -20,7 +22,9 @@ bool TextEquals(std::string_view left, std::string_view right) {
   return right.substr(0, left.size()) == left && OnlyBlanks(right.substr(left.size()));
 }
 
-bool TextIdentical(std::string_view left, std::string_view right) { return left == right; }
+bool TextIdentical(std::string_view left, std::string_view right) {
+  return left == right;
+}
 
 bool ValueEquals(const Value& left, const Value& right) {
   if (left.IsNil() || right.IsNil()) return left.IsNil() && right.IsNil();

@@ -39,7 +39,8 @@ Value Value::Number(double n) {
   int decimals = 0;
   if (std::isfinite(n)) {
     double scaled = n;
-    while (decimals < 9 && std::fabs(scaled - std::round(scaled)) > 1e-9 * std::max(1.0, std::fabs(scaled))) {
+    while (decimals < 9 &&
+           std::fabs(scaled - std::round(scaled)) > 1e-9 * std::max(1.0, std::fabs(scaled))) {
       scaled *= 10;
       ++decimals;
     }
@@ -98,17 +99,28 @@ Value Value::Pointer(const void* p) {
 
 char Value::TypeLetter() const {
   switch (type_) {
-    case Type::kText: return 'C';
-    case Type::kMemo: return 'M';
-    case Type::kNumber: return 'N';
-    case Type::kDate: return 'D';
-    case Type::kLogical: return 'L';
-    case Type::kArray: return 'A';
-    case Type::kObject: return 'O';
-    case Type::kBlock: return 'B';
-    case Type::kHash: return 'H';
-    case Type::kPointer: return 'P';
-    case Type::kNil: break;
+    case Type::kText:
+      return 'C';
+    case Type::kMemo:
+      return 'M';
+    case Type::kNumber:
+      return 'N';
+    case Type::kDate:
+      return 'D';
+    case Type::kLogical:
+      return 'L';
+    case Type::kArray:
+      return 'A';
+    case Type::kObject:
+      return 'O';
+    case Type::kBlock:
+      return 'B';
+    case Type::kHash:
+      return 'H';
+    case Type::kPointer:
+      return 'P';
+    case Type::kNil:
+      break;
   }
   return 'U';
 }
@@ -166,28 +178,42 @@ const void* Value::pointer() const {
 std::string ValueAsText(const Value& v) {
   switch (v.type()) {
     case Value::Type::kText:
-    case Value::Type::kMemo: return v.text();
-    case Value::Type::kDate: return Dtoc(v.date());
-    case Value::Type::kLogical: return v.logical() ? ".T." : ".F.";
-    case Value::Type::kNumber: return StrTrim(v);
-    case Value::Type::kBlock: return "{|| ... }";
-    case Value::Type::kArray: return "{ ... }";
-    case Value::Type::kObject: return "Object";
-    default: return "";
+    case Value::Type::kMemo:
+      return v.text();
+    case Value::Type::kDate:
+      return Dtoc(v.date());
+    case Value::Type::kLogical:
+      return v.logical() ? ".T." : ".F.";
+    case Value::Type::kNumber:
+      return StrTrim(v);
+    case Value::Type::kBlock:
+      return "{|| ... }";
+    case Value::Type::kArray:
+      return "{ ... }";
+    case Value::Type::kObject:
+      return "Object";
+    default:
+      return "";
   }
 }
 
 bool IsEmptyValue(const Value& v) {
   switch (v.type()) {
-    case Value::Type::kNil: return true;
+    case Value::Type::kNil:
+      return true;
     case Value::Type::kText:
     case Value::Type::kMemo:
       return v.text().find_first_not_of(" \t\r\n") == std::string::npos;
-    case Value::Type::kNumber: return v.number() == 0;
-    case Value::Type::kLogical: return !v.logical();
-    case Value::Type::kDate: return v.date().empty();
-    case Value::Type::kArray: return v.array().empty();
-    default: return false;
+    case Value::Type::kNumber:
+      return v.number() == 0;
+    case Value::Type::kLogical:
+      return !v.logical();
+    case Value::Type::kDate:
+      return v.date().empty();
+    case Value::Type::kArray:
+      return v.array().empty();
+    default:
+      return false;
   }
 }
 

@@ -50,7 +50,19 @@ using Hash = std::vector<std::pair<Value, Value>>;
 
 class Value {
  public:
-  enum class Type { kNil, kText, kMemo, kNumber, kDate, kLogical, kArray, kObject, kBlock, kHash, kPointer };
+  enum class Type {
+    kNil,
+    kText,
+    kMemo,
+    kNumber,
+    kDate,
+    kLogical,
+    kArray,
+    kObject,
+    kBlock,
+    kHash,
+    kPointer
+  };
 
   Value() = default;
   static Value Text(std::string s);

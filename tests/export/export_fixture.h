@@ -48,8 +48,8 @@ class RecordingHost : public exporter::ExportHost, exporter::Meter, exporter::Te
   // moved on: only the passes after the preparation and before the cancel tests work.
   bool hold_record_passes = false;
   std::function<void()> on_pass;  // called at every counted pass (not before a cancel test)
-  int passes = 0;        // after the preparation and after each record
-  int cancel_tests = 0;  // right before the cancel flag is tested
+  int passes = 0;                 // after the preparation and after each record
+  int cancel_tests = 0;           // right before the cancel flag is tested
   std::vector<std::string> titles, messages, alerts, texts;
   std::vector<long> totals, positions;
   int clipboard_opened = 0, clipboard_closed = 0;

@@ -169,8 +169,8 @@ TEST(MsgMeter, TheBarAnswersPositionAndRangeQueries) {
     LRESULT position, high, low;
   };
   std::vector<Answer> answers;
-  const MeterRun run = RunMeter(
-      [&](gui::TMeter& meter, gui::TMeterText&, gui::MemoryDialog&, bool&) {
+  const MeterRun run =
+      RunMeter([&](gui::TMeter& meter, gui::TMeterText&, gui::MemoryDialog&, bool&) {
         const auto ask = [&] {
           HWND bar = meter.hWnd();
           answers.push_back({SendMessageA(bar, PBM_GETPOS, 0, 0),

@@ -175,9 +175,10 @@ int TimeExport(HWND window, const char* meter, DWORD ms, bool keys) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: session_driver wait-window|wait-gone|press|freeze-running|press-frozen|resume|\n"
-               "press-running|close|time-export|click|answer-box|texts ...\n");
+  std::fprintf(
+      stderr,
+      "usage: session_driver wait-window|wait-gone|press|freeze-running|press-frozen|resume|\n"
+      "press-running|close|time-export|click|answer-box|texts ...\n");
   return 2;
 }
 

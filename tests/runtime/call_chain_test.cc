@@ -59,8 +59,10 @@ TEST(TimeFromStart, ElapsedAcrossDaysAndText) {
   xb::Date d = xb::Date::FromYmd(2008, 12, 9);
   xb::Date next{d.julian + 1};
   xb::Date after{d.julian + 2};
-  EXPECT_EQ(xb::TimeFromStartText(xb::ElapsedSeconds(d, 3600, next, 3600)), "24 hours 0 mins 0 secs ");
-  EXPECT_EQ(xb::TimeFromStartText(xb::ElapsedSeconds(d, 3600, after, 3600)), "48 hours 0 mins 0 secs ");
+  EXPECT_EQ(xb::TimeFromStartText(xb::ElapsedSeconds(d, 3600, next, 3600)),
+            "24 hours 0 mins 0 secs ");
+  EXPECT_EQ(xb::TimeFromStartText(xb::ElapsedSeconds(d, 3600, after, 3600)),
+            "48 hours 0 mins 0 secs ");
   EXPECT_EQ(xb::TimeFromStartText(xb::ElapsedSeconds(d, 10, d, 3733.9)), "1 hours 2 mins 3 secs ");
   EXPECT_EQ(xb::ElapsedSeconds(next, 10, d, 3733.9), 0);
 }

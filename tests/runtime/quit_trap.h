@@ -15,8 +15,9 @@ class QuitAndAlertCatcher {
  public:
   QuitAndAlertCatcher() {
     old_end_ = xb::SetEndHook([](int code) { throw QuitTrap{code}; });
-    old_alert_ = xb::SetAlertHook(
-        [this](const std::string& title, const std::string& text) { alerts.push_back(title + "|" + text); });
+    old_alert_ = xb::SetAlertHook([this](const std::string& title, const std::string& text) {
+      alerts.push_back(title + "|" + text);
+    });
   }
   ~QuitAndAlertCatcher() {
     xb::SetEndHook(old_end_);

@@ -67,11 +67,14 @@ TEST(Raise, ActsOnTheAnswerByTheFlags) {
   const AnswerCase cases[] = {
       {"retry allowed", true, false, false, xb::Value::Logical(true), true, xb::Resolution::kRetry},
       {"retry refused", false, true, false, xb::Value::Logical(true), false, {}},
-      {"default allowed", false, true, false, xb::Value::Logical(false), true, xb::Resolution::kDefault},
+      {"default allowed", false, true, false, xb::Value::Logical(false), true,
+       xb::Resolution::kDefault},
       {"default refused", true, false, false, xb::Value::Logical(false), false, {}},
       {"number without substitution", true, true, false, xb::Value::Number(0), false, {}},
-      {"substitute anything", false, false, true, xb::Value::Text("x"), true, xb::Resolution::kSubstitute},
-      {"substitute over retry", true, false, true, xb::Value::Logical(true), true, xb::Resolution::kSubstitute},
+      {"substitute anything", false, false, true, xb::Value::Text("x"), true,
+       xb::Resolution::kSubstitute},
+      {"substitute over retry", true, false, true, xb::Value::Logical(true), true,
+       xb::Resolution::kSubstitute},
       {"nil answer", true, true, false, xb::Value(), false, {}},
   };
   for (const auto& c : cases) {

@@ -17,14 +17,14 @@ const Case kCases[] = {
     {"ID-No.", "ID-No.", true, true},
     {"ID-No.", "ID-No.   ", true, true},
     {"ID-No.   ", "ID-No.", true, true},
-    {"ID-No.", "ID-No", false, true},     // non-exact: the left starts with the right
+    {"ID-No.", "ID-No", false, true},  // non-exact: the left starts with the right
     {"ID-No", "ID-No.", false, false},
     {"ID-No.", "id-no.", false, false},   // case matters
     {" ID-No.", "ID-No.", false, false},  // leading blanks count
     {"", "   ", true, true},
     {"   ", "", true, true},
     {"", "", true, true},
-    {"abc", "", false, true},             // non-exact: everything equals an empty right text
+    {"abc", "", false, true},  // non-exact: everything equals an empty right text
     {"ab c", "ab", false, true},
     {"Program 01", "program 01", false, false},
     {"Program 01", "Program 01 ", true, true},
@@ -35,9 +35,11 @@ TEST(TextEquality, ExactOnAndOffFollowTheirRules) {
   for (const Case& c : kCases) {
     xb::ResetSettings();
     xb::Set(xb::kSetExact, xb::Value::Text("ON"));
-    EXPECT_EQ(xb::TextEquals(c.left, c.right), c.exact_on) << "on: '" << c.left << "' = '" << c.right << "'";
+    EXPECT_EQ(xb::TextEquals(c.left, c.right), c.exact_on)
+        << "on: '" << c.left << "' = '" << c.right << "'";
     xb::Set(xb::kSetExact, xb::Value::Text("OFF"));
-    EXPECT_EQ(xb::TextEquals(c.left, c.right), c.exact_off) << "off: '" << c.left << "' = '" << c.right << "'";
+    EXPECT_EQ(xb::TextEquals(c.left, c.right), c.exact_off)
+        << "off: '" << c.left << "' = '" << c.right << "'";
   }
   xb::ResetSettings();
 }

@@ -36,13 +36,15 @@ TempDir::TempDir(const std::string& tag) {
   char base[MAX_PATH];
   GetTempPathA(MAX_PATH, base);
   static int counter = 0;
-  path_ = std::string(base) + "xlsamples_" + tag + "_" + std::to_string(GetCurrentProcessId()) + "_" +
-          std::to_string(++counter);
+  path_ = std::string(base) + "xlsamples_" + tag + "_" + std::to_string(GetCurrentProcessId()) +
+          "_" + std::to_string(++counter);
   RemoveTree(path_);
   CreateDirectoryA(path_.c_str(), nullptr);
 }
 
-TempDir::~TempDir() { RemoveTree(path_); }
+TempDir::~TempDir() {
+  RemoveTree(path_);
+}
 
 void CopyTablesInto(const std::string& dir) {
 #ifdef XLSAMPLES_DATA_DIR
@@ -61,7 +63,8 @@ DWORD RunAndWait(const std::string& command_line, const std::string& work_dir, D
   PROCESS_INFORMATION pi{};
   std::vector<char> cmd(command_line.begin(), command_line.end());
   cmd.push_back('\0');
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, work_dir.c_str(), &si, &pi))
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, work_dir.c_str(),
+                      &si, &pi))
     return 0xFFFFFFFE;
   DWORD code = 0xFFFFFFFF;
   if (WaitForSingleObject(pi.hProcess, timeout_ms) == WAIT_OBJECT_0) {
