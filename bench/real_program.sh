@@ -26,16 +26,8 @@ for f in "$driver" "$make_samples" "$exe"; do
 done
 
 work=$(mktemp -d /tmp/xlsamples-bench.XXXXXX)
-display=""
-for n in $(seq 190 289); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    display=":$n"
-    break
-  fi
-done
-[ -n "$display" ] || { echo "real_program: no free display" >&2; exit 2; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+source "$root/scripts/virtual-display.sh"
+xvfb=""
 app=""
 cleanup() {
   [ -n "$app" ] && pkill -TERM -P "$app" 2>/dev/null
@@ -44,10 +36,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-  sleep 0.1
-done
+start_virtual_display 190 289 real_program || exit 2
 export DISPLAY=$display
 wine_run() { "$root/scripts/wine-run.sh" --prefix="$prefix" --x11 "$@"; }
 drive() { wine_run "$driver" "$@" </dev/null 2>/dev/null; }

@@ -22,17 +22,8 @@ title='Create EXCEl-Sheets with Morvex2 ( Update : 4 )'
 [ -f "$driver" ] || { echo "session: $driver is missing (build the win64 tree)" >&2; exit 2; }
 [ -f "$run/xlsamples.exe" ] || { echo "session: $run/xlsamples.exe is missing" >&2; exit 2; }
 
-# A display number nobody uses.
-display=""
-for n in $(seq 90 189); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    display=":$n"
-    break
-  fi
-done
-[ -n "$display" ] || { echo "session: no free display" >&2; exit 2; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+source "$root/scripts/virtual-display.sh"
+xvfb=""
 app=""
 cleanup() {
   # The wrapper's child is the Windows program itself, which would outlive the wrapper.
@@ -41,10 +32,7 @@ cleanup() {
   kill "$xvfb" 2>/dev/null
 }
 trap cleanup EXIT
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-  sleep 0.1
-done
+start_virtual_display 90 189 session || exit 2
 export DISPLAY=$display
 
 wine_run() { "$root/scripts/wine-run.sh" --prefix="$prefix" --x11 "$@"; }
