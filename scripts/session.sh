@@ -41,6 +41,20 @@ shot() {
   sleep 0.5
   import -window root "$run/$1.png" && echo "session: screenshot $run/$1.png"
 }
+# Starts a driver command that waits for a window in the background, returns once it
+# says it is waiting (so a press that follows cannot outrun it) and leaves its process id
+# in `early`.
+drive_early() {
+  local said
+  said=$(mktemp "$run/.driver.XXXXXX")
+  wine_run "$driver" "$@" </dev/null >"$said" 2>/dev/null &
+  early=$!
+  for _ in $(seq 600); do
+    grep -q waiting "$said" && break
+    sleep 0.05
+  done
+  rm -f "$said"
+}
 fail() {
   echo "session: $*" >&2
   shot "failed" >/dev/null 2>&1
@@ -68,15 +82,8 @@ export_sample() {
   # The sample tables are small: a driver started before the press holds the program as
   # soon as its bar has moved, for the screenshot, and then lets it go on. A run that ends
   # before it was seen under way leaves no screenshot, and the session says so.
-  local said="$run/.freezer-$button"
-  : >"$said"
-  wine_run "$driver" freeze-running "$meter" 102 0 20000 </dev/null >"$said" 2>/dev/null &
-  local freezer=$!
-  for _ in $(seq 600); do
-    grep -q waiting "$said" && break
-    sleep 0.05
-  done
-  rm -f "$said"
+  drive_early freeze-running "$meter" 102 0 20000
+  local freezer=$early
   drive press "$title" 20 || fail "could not press Create Excel-Sheet"
   if wait "$freezer"; then
     import -window root "$run/$shot_name.png" && echo "session: screenshot $run/$shot_name.png"
@@ -141,9 +148,9 @@ wine_run ./xlsamples.exe </dev/null >"$run/xlsamples-big-table.out" 2>&1 &
 app=$!
 drive wait-window "$title" 120000 || fail "the main dialog did not appear for the big table"
 drive press "$title" 1 || fail "could not press Product-Matrix for the big table"
+drive_early freeze-running "$big_meter" 102 5 60000
 drive press "$title" 20 || fail "could not press Create Excel-Sheet for the big table"
-drive wait-window "$big_meter" 60000 || fail "the progress dialog of the big table did not appear"
-drive freeze-running "$big_meter" 102 5 60000 || fail "the big-table run was not seen under way"
+wait "$early" || fail "the big-table run was not seen under way"
 # The program stands still; the screen keeps what it last drew.
 import -window root "$run/06-progress-big-table.png" &&
   echo "session: screenshot $run/06-progress-big-table.png"

@@ -66,17 +66,17 @@ REG
   touch "$prefix/.xlsamples-ready"
 }
 
-if [ ! -f "$prefix/.xlsamples-ready" ]; then
-  exec 9>"$prefix.lock"
-  flock 9
-  [ -f "$prefix/.xlsamples-ready" ] || make_prefix
-  flock -u 9
-  exec 9>&-
-fi
-# A persistent, detached server: later programs start in a tenth of a second.
-# When this call started it, Wine's own helper processes are started too, detached, so
-# that they never inherit the caller's pipes (CTest would wait for them).
+# The prefix is made, and the persistent server started with Wine's own helper processes,
+# under one lock: a program of a parallel call never starts while the prefix is being made
+# or while those helpers come up. When this call started the server, the helpers are started detached, so that
+# they never inherit the caller's pipes (CTest would wait for them). With a warm server a
+# later program starts in a tenth of a second.
+exec 9>"$prefix.lock"
+flock 9
+[ -f "$prefix/.xlsamples-ready" ] || make_prefix
 if "$server" -p30 </dev/null >/dev/null 2>&1; then
   "$loader" wineboot </dev/null >/dev/null 2>&1
 fi
+flock -u 9
+exec 9>&-
 "$loader" "$@"

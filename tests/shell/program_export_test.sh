@@ -230,11 +230,19 @@ case_cancel() {
   local meter texts cancelled_rows full_rows
   meter=$(meter_title "$big_records")
   drive press "$main_title" 2 || fail "could not press Invoice-Overview"
+  # Pressed where the run certainly stands: a driver started before the press (and
+  # waiting for the dialog) waits for the bar to move, holds the program there, posts the
+  # click and proves from the bar that it was taken in time.
+  local said="$base/press-running.out" presser
+  : >"$said"
+  wine_run "$driver" press-running "$meter" 102 103 60000 </dev/null >"$said" 2>/dev/null &
+  presser=$!
+  for _ in $(seq 600); do
+    grep -q waiting "$said" && break
+    sleep 0.05
+  done
   drive press "$main_title" 20 || fail "could not press Create Excel-Sheet"
-  drive wait-window "$meter" 60000 || fail "the progress dialog did not appear"
-  # Pressed where the run certainly stands: the driver waits for the bar to move, holds
-  # the program there, posts the click and proves from the bar that it was taken in time.
-  drive press-running "$meter" 102 103 || fail "Cancel was not taken while the run was going"
+  wait "$presser" || fail "Cancel was not taken while the run was going"
   drive wait-window "ATTENTION" 60000 || fail "no box after the cancelled run"
   texts=$(window_texts "ATTENTION")
   grep -qxF "EXEL-Converting closed !" <<<"$texts" || fail "the box after Cancel says: $texts"
