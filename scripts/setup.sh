@@ -3,7 +3,7 @@
 # package is present it only checks and returns.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev make git
+  cmake ninja-build g++ clang clang-format libclang-rt-14-dev make git
   googletest libgtest-dev libgmock-dev libsqlite3-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine64 wine xvfb xauth imagemagick xdotool
