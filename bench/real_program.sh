@@ -27,12 +27,8 @@ done
 
 work=$(mktemp -d /tmp/xlsamples-bench.XXXXXX)
 source "$root/scripts/virtual-display.sh"
-xvfb=""
-app=""
 cleanup() {
-  [ -n "$app" ] && pkill -TERM -P "$app" 2>/dev/null
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
+  stop_program_and_display
   rm -rf "$work"
 }
 trap cleanup EXIT

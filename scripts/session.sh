@@ -23,13 +23,8 @@ title='Create EXCEl-Sheets with Morvex2 ( Update : 4 )'
 [ -f "$run/xlsamples.exe" ] || { echo "session: $run/xlsamples.exe is missing" >&2; exit 2; }
 
 source "$root/scripts/virtual-display.sh"
-xvfb=""
-app=""
 cleanup() {
-  # The wrapper's child is the Windows program itself, which would outlive the wrapper.
-  [ -n "$app" ] && pkill -TERM -P "$app" 2>/dev/null
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
+  stop_program_and_display
 }
 trap cleanup EXIT
 start_virtual_display 90 189 session || exit 2
