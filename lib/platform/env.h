@@ -58,6 +58,21 @@ class File {
   // Byte-range locks (see the contract); Unlock releases a range this open holds.
   virtual int Lock(int64_t offset, int64_t length, bool exclusive) = 0;
   virtual void Unlock(int64_t offset, int64_t length) = 0;
+  // A read-only view of the file's first `length` bytes (at most its size), so that reads
+  // cost no system call each: under Wine a read is a round trip of several microseconds,
+  // a look into the view a tenth of one. The view shows what any open of the file writes.
+  // MapPrefix replaces the view this open had and returns the length now mapped (0: none;
+  // an Env that cannot map always answers 0, and its files are read with ReadAt).
+  // MappedPrefix gives the view and its length; ask for it again after MapPrefix and
+  // Truncate (which drops it), never keep the pointer past them.
+  virtual int64_t MapPrefix(int64_t length) {
+    (void)length;
+    return 0;
+  }
+  virtual const uint8_t* MappedPrefix(int64_t* length) {
+    *length = 0;
+    return nullptr;
+  }
 };
 
 class Env {

@@ -1,6 +1,7 @@
 // The Windows Env: share modes give the sharing rules, LockFileEx the byte-range locks.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include <algorithm>
@@ -41,7 +42,10 @@ OVERLAPPED At(int64_t offset) {
 class WindowsFile : public File {
  public:
   explicit WindowsFile(HANDLE h) : handle_(h) {}
-  ~WindowsFile() override { CloseHandle(handle_); }
+  ~WindowsFile() override {
+    Unmap();
+    CloseHandle(handle_);
+  }
 
   int64_t Size() override {
     LARGE_INTEGER size;
@@ -76,6 +80,7 @@ class WindowsFile : public File {
   }
 
   int Truncate(int64_t size) override {
+    Unmap();  // a mapped file cannot be cut
     LARGE_INTEGER at;
     at.QuadPart = size;
     if (SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle_)) return kOk;
@@ -107,8 +112,37 @@ class WindowsFile : public File {
     UnlockFileEx(handle_, 0, DWORD(uint64_t(length)), DWORD(uint64_t(length) >> 32), &ov);
   }
 
+  int64_t MapPrefix(int64_t length) override {
+    Unmap();
+    if (length <= 0 || uint64_t(length) > SIZE_MAX) return 0;
+    // A read-only mapping no longer than the file: it never grows the file. The view keeps
+    // the mapping object alive, so its handle is closed at once.
+    HANDLE mapping =
+        CreateFileMappingA(handle_, nullptr, PAGE_READONLY, DWORD(uint64_t(length) >> 32),
+                           DWORD(uint64_t(length)), nullptr);
+    if (!mapping) return 0;
+    view_ =
+        static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size_t(length)));
+    CloseHandle(mapping);
+    view_length_ = view_ ? length : 0;
+    return view_length_;
+  }
+
+  const uint8_t* MappedPrefix(int64_t* length) override {
+    *length = view_length_;
+    return view_;
+  }
+
  private:
+  void Unmap() {
+    if (view_) UnmapViewOfFile(view_);
+    view_ = nullptr;
+    view_length_ = 0;
+  }
+
   HANDLE handle_;
+  const uint8_t* view_ = nullptr;
+  int64_t view_length_ = 0;
 };
 
 class WindowsEnv : public Env {

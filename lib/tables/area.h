@@ -46,10 +46,10 @@ struct Area {
   bool read_only = false;
   platform::Env* env = nullptr;  // the Env the files were opened with
   std::unique_ptr<platform::File> table_file;
-  mutable PageCache table_cache{kTableCacheBytes};  // records are read through it
+  mutable PageCache table_cache{kTableCacheBytes, kTableMapBytes};  // records are read through it
   TableHeader header;  // record_count: complete records counted at the last refresh
   std::unique_ptr<platform::File> memo_file;  // when the table has memo fields
-  PageCache memo_cache{kMemoCacheBytes};
+  PageCache memo_cache{kMemoCacheBytes, kMemoMapBytes};
   uint32_t memo_block_size = 0;
   std::string memo_path;
   std::unique_ptr<platform::File> index_file;

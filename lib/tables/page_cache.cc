@@ -5,12 +5,21 @@
 
 namespace tables {
 
-PageCache::PageCache(size_t capacity_bytes)
-    : capacity_pages_(std::max<size_t>(1, capacity_bytes / kCachePageSize)) {}
+PageCache::PageCache(size_t capacity_bytes, int64_t map_limit)
+    : capacity_pages_(std::max<size_t>(1, capacity_bytes / kCachePageSize)),
+      map_limit_(map_limit) {}
 
 void PageCache::Attach(platform::File* file) {
   file_ = file;
+  mapped_ = 0;
   Invalidate();
+}
+
+void PageCache::Grow(int64_t file_size) {
+  if (!file_ || map_limit_ <= 0) return;
+  const int64_t want = std::min(file_size, map_limit_);
+  if (want <= mapped_) return;
+  mapped_ = file_->MapPrefix(want);
 }
 
 void PageCache::Invalidate() {
@@ -69,6 +78,14 @@ PageCache::Page& PageCache::Fetch(int64_t number) {
 }
 
 size_t PageCache::Read(int64_t offset, uint8_t* out, size_t n) {
+  if (mapped_ > 0 && offset >= 0 && offset <= mapped_ && int64_t(n) <= mapped_ - offset) {
+    int64_t length = 0;
+    // Asked each time: the file may have dropped its view (see MappedPrefix).
+    if (const uint8_t* view = file_->MappedPrefix(&length); view && offset + int64_t(n) <= length) {
+      std::memcpy(out, view + offset, n);
+      return n;
+    }
+  }
   size_t done = 0;
   while (done < n) {
     const int64_t at = offset + int64_t(done);

@@ -3,6 +3,11 @@
 // short page (at the end of the file) is read again when more of it is asked for, so a
 // file that grows is seen. Invalidate() drops every page (the file may have changed
 // under us: another program writes shared tables).
+//
+// Where the file's Env can map, the file's first bytes (up to a limit that keeps a
+// 32-bit address space free) are read from a mapped view instead: records asked for in
+// an index's order then cost no system call each. The view shows what other programs
+// write at once; Grow() maps the longer file after another program appended.
 #pragma once
 
 #include <cstddef>
@@ -18,13 +23,20 @@ namespace tables {
 constexpr size_t kCachePageSize = 8192;
 constexpr size_t kTableCacheBytes = size_t(4) << 20;  // per open table
 constexpr size_t kMemoCacheBytes = size_t(1) << 20;   // per open memo file
+// How much of a file may be mapped (address space, not memory: the system keeps or drops
+// a mapped file's pages as it needs).
+constexpr int64_t kTableMapBytes = sizeof(void*) >= 8 ? int64_t(4) << 30 : int64_t(384) << 20;
+constexpr int64_t kMemoMapBytes = sizeof(void*) >= 8 ? int64_t(4) << 30 : int64_t(128) << 20;
 
 class PageCache {
  public:
-  explicit PageCache(size_t capacity_bytes = kTableCacheBytes);
+  explicit PageCache(size_t capacity_bytes = kTableCacheBytes, int64_t map_limit = 0);
 
   // Reads through file from now on (not owned; nullptr detaches); drops every page.
   void Attach(platform::File* file);
+  // The file is now file_size bytes long: maps the part the view does not hold yet, up to
+  // the limit (an Env that cannot map leaves every read to the pages).
+  void Grow(int64_t file_size);
   // Copies up to n bytes at offset into out; returns how many the file holds there
   // (short at its end).
   size_t Read(int64_t offset, uint8_t* out, size_t n);
@@ -33,6 +45,7 @@ class PageCache {
   size_t capacity_pages() const { return capacity_pages_; }
   size_t resident_pages() const { return pages_.size(); }
   uint64_t file_reads() const { return file_reads_; }
+  int64_t mapped_bytes() const { return mapped_; }
 
  private:
   struct Page {
@@ -49,6 +62,8 @@ class PageCache {
 
   platform::File* file_ = nullptr;
   size_t capacity_pages_;
+  int64_t map_limit_;
+  int64_t mapped_ = 0;  // what the last Grow mapped
   std::vector<Page> pages_;
   std::unordered_map<int64_t, size_t> where_;  // page number -> slot
   size_t newest_ = kNone, oldest_ = kNone;

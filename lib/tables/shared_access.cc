@@ -129,6 +129,7 @@ void RefreshArea(Area& a) {
     a.header.record_count = std::min(GetLe32(head + 4), CompleteRecords(a.header, size));
   }
   a.table_cache.Invalidate();
+  if (size >= 0) a.table_cache.Grow(size);
   a.memo_cache.Invalidate();
   a.record_loaded = 0;
   if (at_end || (a.order == 0 && a.pos >= a.count())) a.pos = a.count();

@@ -52,7 +52,9 @@ xb::Value ReadField(Area& a, int position) {
   xb::Error e;
   for (;;) {
     std::string text;
-    std::string what = ReadMemo(a.memo_cache, a.memo_file->Size(), a.memo_block_size, block, text);
+    const int64_t memo_size = a.memo_file->Size();
+    a.memo_cache.Grow(memo_size);
+    std::string what = ReadMemo(a.memo_cache, memo_size, a.memo_block_size, block, text);
     if (what.empty()) return xb::Value::Memo(std::move(text));
     xb::Answer answer = RaiseCorruption(e, a.memo_path, what, "FIELDGET");
     if (answer.resolution != xb::Resolution::kRetry) return xb::Value::Memo("");

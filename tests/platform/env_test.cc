@@ -162,6 +162,45 @@ TEST_P(EnvContract, ChangeStampFollowsWritesOfAnyOpen) {
   EXPECT_NE(reader->ChangeStamp(), before);
 }
 
+// The Windows Env maps (the table engine reads records from the view); the others
+// answer that they cannot. A view shows the writes of another open at once, maps no more
+// than asked, maps the grown file again, and is dropped by MapPrefix(0) and by Truncate.
+TEST_P(EnvContract, AMappedPrefixShowsWhatAnyOpenWrites) {
+#ifdef _WIN32
+  const bool maps = !GetParam();
+#else
+  const bool maps = false;
+#endif
+  Make("m.dat", "abcdefgh");
+  std::unique_ptr<File> reader, writer;
+  ASSERT_EQ(env_->Open(Path("m.dat"), OpenMode::kRead, true, &reader), kOk);
+  ASSERT_EQ(env_->Open(Path("m.dat"), OpenMode::kReadWrite, true, &writer), kOk);
+  int64_t length = -1;
+  auto view = [&](File& f) {
+    const uint8_t* v = f.MappedPrefix(&length);
+    return v ? std::string(v, v + length) : std::string("(none)");
+  };
+  if (!maps) {
+    EXPECT_EQ(reader->MapPrefix(6), 0);
+    EXPECT_EQ(view(*reader), "(none)");
+    EXPECT_EQ(length, 0);
+    return;
+  }
+  ASSERT_EQ(reader->MapPrefix(6), 6);
+  EXPECT_EQ(view(*reader), "abcdef");
+  ASSERT_EQ(writer->WriteAt(2, "XY", 2), kOk);
+  EXPECT_EQ(view(*reader), "abXYef");
+  ASSERT_EQ(writer->WriteAt(8, "ij", 2), kOk);  // another program appends
+  ASSERT_EQ(reader->MapPrefix(10), 10);
+  EXPECT_EQ(view(*reader), "abXYefghij");
+  EXPECT_EQ(reader->MapPrefix(0), 0);
+  EXPECT_EQ(view(*reader), "(none)");
+  ASSERT_EQ(writer->MapPrefix(10), 10);
+  EXPECT_EQ(writer->Truncate(4), kOk);  // a mapped file could not be cut: the view goes first
+  EXPECT_EQ(view(*writer), "(none)");
+  EXPECT_EQ(writer->Size(), 4);
+}
+
 TEST_P(EnvContract, TheClockMovesForwardWhenSleptOn) {
   const int64_t start = env_->NowMicros();
   env_->SleepMicros(2000);
