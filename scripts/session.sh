@@ -36,20 +36,6 @@ shot() {
   sleep 0.5
   import -window root "$run/$1.png" && echo "session: screenshot $run/$1.png"
 }
-# Starts a driver command that waits for a window in the background, returns once it
-# says it is waiting (so a press that follows cannot outrun it) and leaves its process id
-# in `early`.
-drive_early() {
-  local said
-  said=$(mktemp "$run/.driver.XXXXXX")
-  wine_run "$driver" "$@" </dev/null >"$said" 2>/dev/null &
-  early=$!
-  for _ in $(seq 600); do
-    grep -q waiting "$said" && break
-    sleep 0.05
-  done
-  rm -f "$said"
-}
 fail() {
   echo "session: $*" >&2
   shot "failed" >/dev/null 2>&1
@@ -74,17 +60,19 @@ export_sample() {
   local button=$1 file=$2 shot_name=$3 meter="Total : 320 EXCEL-Products will be created ..."
   rm -f "$run/$file"
   drive press "$title" "$button" || fail "could not press sample button $button"
-  # The sample tables are small: a driver started before the press holds the program as
-  # soon as its bar has moved, for the screenshot, and then lets it go on. A run that ends
-  # before it was seen under way leaves no screenshot, and the session says so.
-  drive_early freeze-running "$meter" 102 0 20000
-  local freezer=$early
-  drive press "$title" 20 || fail "could not press Create Excel-Sheet"
-  if wait "$freezer"; then
+  # The driver presses "&Create Excel-Sheet" with the program held and lets it go on in
+  # steps until its bar has moved, then keeps it there for the screenshot. A run that ends
+  # before its bar moved (its first message pass is its last) leaves no screenshot, and
+  # the session says so.
+  drive press-and-hold "$title" 20 "$meter" 102 0 20000
+  local held=$?
+  if [ "$held" -eq 0 ]; then
     import -window root "$run/$shot_name.png" && echo "session: screenshot $run/$shot_name.png"
     drive resume "$meter" || fail "could not let the run of sample $button go on"
-  else
+  elif [ "$held" -eq 3 ]; then
     echo "session: sample $button ended before its progress dialog could be shot"
+  else
+    fail "could not press Create Excel-Sheet for sample $button"
   fi
   drive wait-gone "$meter" 120000 ||
     fail "the progress dialog of sample $button did not close"
@@ -122,10 +110,10 @@ echo "xlsamples ended with exit code $rc"
 
 # The big-table scenario: in a program directory of its own (so the workbooks of the
 # samples above stay as they are), a generated PRODUCT.DBF big enough for the progress
-# dialog to be seen working. Nothing here waits a fixed time for the run: the driver waits
-# until the bar shows 5 %, suspends the program where it stands for the screenshot, posts
-# the Cancel click and lets it go on, and then proves from the bar that the click was
-# taken before the run's end. The "EXEL-Converting closed !" box is screenshot; the run
+# dialog to be seen working. Nothing here waits a fixed time for the run: the driver
+# presses with the program held and lets it go on in steps until the bar shows 5 %, keeps
+# it there for the screenshot, posts the Cancel click and lets it go on, and then proves
+# from the bar that the click was taken before the run's end. The "EXEL-Converting closed !" box is screenshot; the run
 # still saves its workbook. The product matrix groups by customer, so a big table stays
 # within a sheet's rows.
 big_records=200000
@@ -143,9 +131,8 @@ wine_run ./xlsamples.exe </dev/null >"$run/xlsamples-big-table.out" 2>&1 &
 app=$!
 drive wait-window "$title" 120000 || fail "the main dialog did not appear for the big table"
 drive press "$title" 1 || fail "could not press Product-Matrix for the big table"
-drive_early freeze-running "$big_meter" 102 5 60000
-drive press "$title" 20 || fail "could not press Create Excel-Sheet for the big table"
-wait "$early" || fail "the big-table run was not seen under way"
+drive press-and-hold "$title" 20 "$big_meter" 102 5 60000 ||
+  fail "the big-table run was not seen under way"
 # The program stands still; the screen keeps what it last drew.
 import -window root "$run/06-progress-big-table.png" &&
   echo "session: screenshot $run/06-progress-big-table.png"

@@ -23,10 +23,12 @@ namespace tables {
 constexpr size_t kCachePageSize = 8192;
 constexpr size_t kTableCacheBytes = size_t(4) << 20;  // per open table
 constexpr size_t kMemoCacheBytes = size_t(1) << 20;   // per open memo file
-// How much of a file may be mapped (address space, not memory: the system keeps or drops
-// a mapped file's pages as it needs).
-constexpr int64_t kTableMapBytes = sizeof(void*) >= 8 ? int64_t(4) << 30 : int64_t(384) << 20;
-constexpr int64_t kMemoMapBytes = sizeof(void*) >= 8 ? int64_t(4) << 30 : int64_t(128) << 20;
+// How much of a file may be mapped: the system keeps a mapped file's pages in the
+// process as long as it likes, so the view is bounded like the cache (a 1,000,000-record
+// table of the program's fits; of a bigger one the rest is read through the pages). The
+// same on 32-bit, where it also leaves the address space free.
+constexpr int64_t kTableMapBytes = int64_t(128) << 20;
+constexpr int64_t kMemoMapBytes = int64_t(32) << 20;
 
 class PageCache {
  public:

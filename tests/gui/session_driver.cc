@@ -8,19 +8,16 @@
 //   session_driver answer-box TITLE [ms]       answers a message box with this title (OK)
 //   session_driver texts TITLE                 prints the texts of that window's controls,
 //                                              one a line (a message box's text included)
-//   session_driver freeze-running TITLE BAR PERCENT [ms]
-//                                              waits until progress bar BAR of that dialog
-//                                              has moved (and reached PERCENT) and its run
-//                                              is not at its end, then suspends the
-//                                              dialog's thread (it waits for the dialog
-//                                              to open, so it may be started before)
+//   session_driver press-and-hold TITLE ID METER BAR PERCENT [ms]
+//                                              presses button ID of TITLE with its thread
+//                                              held, lets the thread go on in steps until
+//                                              the progress dialog METER shows and its bar
+//                                              BAR has moved (to PERCENT) short of the end,
+//                                              and leaves the thread suspended there
 //   session_driver press-frozen TITLE BAR ID   clicks button ID of the frozen dialog, lets
 //                                              it go on and proves, by asking the bar, that
 //                                              the click was taken while the run was going
 //   session_driver resume TITLE                lets the frozen dialog's thread go on
-//   session_driver press-running TITLE BAR ID [ms]
-//                                              both: a press certainly inside the run,
-//                                              however fast the run is
 // Exit code 3 of these: the run ended before the state was reached or the press taken.
 //   session_driver close TITLE                 asks that window to close (WM_CLOSE)
 //   session_driver time-export TITLE METER [ms] [keys]
@@ -81,24 +78,48 @@ HANDLE WindowThread(HWND window) {
   return id ? OpenThread(THREAD_SUSPEND_RESUME, FALSE, id) : nullptr;
 }
 
-// Waits until a progress dialog's run is under way (its bar has moved, at least to the
-// given per cent, and has not reached the end; a run's meter ends one record short of its
-// total), then suspends the dialog's thread, so that the run stands still where it was
-// seen. Exit 3: the run ended first.
-int FreezeRunning(HWND window, int bar_id, int percent, DWORD ms) {
-  HWND bar = GetDlgItem(window, bar_id);
-  if (!bar) return 1;
-  long position = 0, total = 0;
+// Presses a button of a window whose thread is held, then lets the thread go on in steps
+// and looks at it between them, while it stands still: first until the progress dialog
+// shows, then, a question to its bar a step (answered at the run's next message pass),
+// until the bar has moved (at least to the given per cent) and is short of the end. The
+// thread is left suspended there. However fast the run is, it cannot get past a state
+// unseen, so nothing here depends on the machine's speed. Exit 3: the run ended first.
+int PressAndHold(HWND main, int press_id, const char* meter_title, int bar_id, int percent,
+                 DWORD ms) {
+  HWND button = GetDlgItem(main, press_id);
+  HANDLE thread = WindowThread(main);
+  if (!button || !thread) return 1;
+  if (SuspendThread(thread) == static_cast<DWORD>(-1)) return 1;
+  auto let_go = [&](int code) {
+    while (ResumeThread(thread) > 1) {
+    }
+    CloseHandle(thread);
+    return code;
+  };
+  PostMessageA(button, BM_CLICK, 0, 0);
   const DWORD start = GetTickCount();
-  for (;;) {
-    if (!BarState(bar, &position, &total)) return 3;
-    if (total > 1 && position >= total - 1) return 3;
-    if (position >= 1 && static_cast<long long>(position) * 100 >= 1LL * percent * total) break;
-    if (GetTickCount() - start > ms) return 1;
-    Sleep(1);
+  HWND meter = nullptr;
+  while (!(meter = Visible(meter_title))) {
+    if (GetTickCount() - start > ms) return let_go(1);
+    ResumeThread(thread);
+    SwitchToThread();
+    SuspendThread(thread);
   }
-  HANDLE thread = WindowThread(window);
-  if (!thread || SuspendThread(thread) == static_cast<DWORD>(-1)) return 1;
+  if (GetWindowThreadProcessId(meter, nullptr) != GetWindowThreadProcessId(main, nullptr)) {
+    std::fprintf(stderr, "the progress dialog runs in another thread\n");
+    return let_go(1);
+  }
+  HWND bar = GetDlgItem(meter, bar_id);
+  if (!bar) return let_go(1);
+  long position = 0, total = 0;
+  for (;;) {
+    ResumeThread(thread);
+    const bool answered = BarState(bar, &position, &total);
+    SuspendThread(thread);
+    if (!answered || (total > 1 && position >= total - 1)) return let_go(3);
+    if (position >= 1 && static_cast<long long>(position) * 100 >= 1LL * percent * total) break;
+    if (GetTickCount() - start > ms) return let_go(1);
+  }
   CloseHandle(thread);
   std::printf("frozen at %ld of %ld\n", position, total);
   std::fflush(stdout);
@@ -177,8 +198,8 @@ int TimeExport(HWND window, const char* meter, DWORD ms, bool keys) {
 int Usage() {
   std::fprintf(
       stderr,
-      "usage: session_driver wait-window|wait-gone|press|freeze-running|press-frozen|resume|\n"
-      "press-running|close|time-export|click|answer-box|texts ...\n");
+      "usage: session_driver wait-window|wait-gone|press|press-and-hold|press-frozen|resume|\n"
+      "close|time-export|click|answer-box|texts ...\n");
   return 2;
 }
 
@@ -200,14 +221,8 @@ int main(int argc, char** argv) {
     PostMessageA(Visible(title), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return 0;
   }
-  // The progress-dialog commands may be started before the dialog opens: they wait for it.
-  // The others wait a little for their window too, as a busy machine may show it late.
-  DWORD wait = 10000;
-  if (command == "freeze-running" || command == "press-running") {
-    wait = argc > 5 ? std::atoi(argv[5]) : 60000;
-    std::printf("waiting\n");  // a script that starts this first can wait for this line
-    std::fflush(stdout);
-  }
+  // The others wait a little for their window, as a busy machine may show it late.
+  const DWORD wait = 10000;
   if (command != "resume" && command != "press-frozen" &&
       !WaitFor([](const char* t) { return Visible(t) != nullptr; }, title, wait))
     return 1;
@@ -233,9 +248,9 @@ int main(int argc, char** argv) {
     PostMessageA(button, BM_CLICK, 0, 0);
     return 0;
   }
-  if (command == "freeze-running" && argc >= 5)
-    return FreezeRunning(window, std::atoi(argv[3]), std::atoi(argv[4]),
-                         argc > 5 ? std::atoi(argv[5]) : 60000);
+  if (command == "press-and-hold" && argc >= 7)
+    return PressAndHold(window, std::atoi(argv[3]), argv[4], std::atoi(argv[5]), std::atoi(argv[6]),
+                        argc > 7 ? std::atoi(argv[7]) : 60000);
   if (command == "resume") {
     HANDLE thread = WindowThread(window);
     if (!thread) return 1;
@@ -246,11 +261,6 @@ int main(int argc, char** argv) {
   }
   if (command == "press-frozen" && argc == 5)
     return PressFrozen(window, std::atoi(argv[3]), std::atoi(argv[4]));
-  if (command == "press-running" && argc >= 5) {
-    const int frozen =
-        FreezeRunning(window, std::atoi(argv[3]), 0, argc > 5 ? std::atoi(argv[5]) : 60000);
-    return frozen ? frozen : PressFrozen(window, std::atoi(argv[3]), std::atoi(argv[4]));
-  }
   if (command == "click" && argc == 6) {
     HWND control = GetDlgItem(window, std::atoi(argv[3]));
     if (!control) return 1;

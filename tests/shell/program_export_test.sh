@@ -230,19 +230,12 @@ case_cancel() {
   local meter texts cancelled_rows full_rows
   meter=$(meter_title "$big_records")
   drive press "$main_title" 2 || fail "could not press Invoice-Overview"
-  # Pressed where the run certainly stands: a driver started before the press (and
-  # waiting for the dialog) waits for the bar to move, holds the program there, posts the
-  # click and proves from the bar that it was taken in time.
-  local said="$base/press-running.out" presser
-  : >"$said"
-  wine_run "$driver" press-running "$meter" 102 103 60000 </dev/null >"$said" 2>/dev/null &
-  presser=$!
-  for _ in $(seq 600); do
-    grep -q waiting "$said" && break
-    sleep 0.05
-  done
-  drive press "$main_title" 20 || fail "could not press Create Excel-Sheet"
-  wait "$presser" || fail "Cancel was not taken while the run was going"
+  # Pressed where the run certainly stands: the driver presses with the program held,
+  # lets it go on in steps until its bar has moved, posts the Cancel click and proves
+  # from the bar that it was taken in time.
+  drive press-and-hold "$main_title" 20 "$meter" 102 0 60000 >/dev/null ||
+    fail "the run was not seen under way"
+  drive press-frozen "$meter" 102 103 >/dev/null || fail "Cancel was not taken while the run was going"
   drive wait-window "ATTENTION" 60000 || fail "no box after the cancelled run"
   texts=$(window_texts "ATTENTION")
   grep -qxF "EXEL-Converting closed !" <<<"$texts" || fail "the box after Cancel says: $texts"
