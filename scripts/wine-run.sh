@@ -79,4 +79,8 @@ if "$server" -p30 </dev/null >/dev/null 2>&1; then
 fi
 flock -u 9
 exec 9>&-
+t0=$(date +%s%N)
 "$loader" "$@"
+rc=$?
+if [ $rc -ne 0 ]; then echo "rc=$rc ms=$(( ($(date +%s%N)-t0)/1000000 )) $arch $*" >> /tmp/wine-fail.log; fi
+exit $rc
