@@ -5,6 +5,7 @@
 #include "automation/status_names.h"
 
 #ifdef XB_HAVE_WORKBOOK
+#include "platform/env.h"
 #include "workbook/application.h"
 #endif
 
@@ -52,7 +53,11 @@ Created DefaultCreateServer(const std::string& prog_id) {
   if (backend == "COM") return CreateComServer(prog_id);
 #endif
 #ifdef XB_HAVE_WORKBOOK
-  if (backend == "built-in") return Created{wb::NewApplication(), 0};
+  if (backend == "built-in") {
+    wb::Options options;
+    options.code_page = platform::SystemAnsiCodePage();  // the program's texts are in it
+    return Created{wb::NewApplication(options), 0};
+  }
 #endif
   (void)IsExcelClass;
   return Created{nullptr, kClassString};

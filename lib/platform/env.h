@@ -109,4 +109,8 @@ Env* CurrentEnv();
 // Installs env for every later use; nullptr goes back to the system's.
 void SetCurrentEnv(Env* env);
 
+// The system's ANSI code page, the one Windows programs' texts are in (1252 where the
+// system has none).
+int SystemAnsiCodePage();
+
 }  // namespace platform

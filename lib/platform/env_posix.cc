@@ -232,4 +232,8 @@ Env* SystemEnv() {
   return env;
 }
 
+int SystemAnsiCodePage() {
+  return 1252;
+}
+
 }  // namespace platform

@@ -251,4 +251,8 @@ Env* SystemEnv() {
   return env;
 }
 
+int SystemAnsiCodePage() {
+  return int(GetACP());
+}
+
 }  // namespace platform

@@ -22,6 +22,8 @@ namespace wb {
 struct Options {
   int sheets_in_new_workbook = 3;       // as Excel's default; 1 to 255
   std::string user_name = "xlsamples";  // written into the file's WRITEACCESS record
+  // The code page of the texts the caller gives (its ANSI page); the file stores Unicode.
+  int code_page = 1252;
 };
 
 std::shared_ptr<Dispatchable> NewApplication(const Options& options = {});

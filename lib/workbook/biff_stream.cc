@@ -6,7 +6,6 @@
 #include <map>
 #include <tuple>
 
-#include "workbook/ansi_text.h"
 #include "workbook/palette.h"
 #include "workbook/record_writer.h"
 #include "workbook/shared_strings.h"
@@ -94,8 +93,10 @@ class FormatTables {
   std::vector<uint16_t> custom_formats_;
 };
 
-// XLUnicodeString (16-bit count) or ShortXLUnicodeString (8-bit count) of ANSI text.
-void WriteString(ByteBuffer& out, const std::string& ansi, bool short_count);
+// XLUnicodeString (16-bit count) or ShortXLUnicodeString (8-bit count) of ANSI text of
+// the given code page.
+void WriteString(ByteBuffer& out, const std::string& ansi, bool short_count,
+                 const xb::ByteToUnicode& page);
 
 uint8_t LineCode(const Border& b) {
   switch (b.line_style) {
@@ -130,7 +131,11 @@ struct SheetPlan {
 class StreamBuilder {
  public:
   StreamBuilder(const WorkbookData& book, const std::string& user)
-      : book_(book), user_(user), tables_(book), rec_(out_) {}
+      : book_(book),
+        page_(xb::UnicodeOfCodePage(book.code_page)),
+        user_(user),
+        tables_(book),
+        rec_(out_) {}
 
   bool Build(ByteBuffer* stream, std::string* error);
 
@@ -149,6 +154,7 @@ class StreamBuilder {
   void WriteMerges(const SheetData& sheet);
 
   const WorkbookData& book_;
+  const xb::ByteToUnicode& page_;
   const std::string& user_;
   FormatTables tables_;
   ByteBuffer out_;
@@ -162,8 +168,9 @@ class StreamBuilder {
   int active_position_ = 0;
 };
 
-void WriteString(ByteBuffer& out, const std::string& ansi, bool short_count) {
-  const bool wide = !IsLatin1(ansi);
+void WriteString(ByteBuffer& out, const std::string& ansi, bool short_count,
+                 const xb::ByteToUnicode& page) {
+  const bool wide = !xb::FitsLatin1(ansi, page);
   if (short_count) {
     out.U8(uint8_t(ansi.size()));
   } else {
@@ -171,9 +178,9 @@ void WriteString(ByteBuffer& out, const std::string& ansi, bool short_count) {
   }
   out.U8(wide ? 1 : 0);
   if (wide) {
-    for (unsigned char c : ansi) out.U16(AnsiToUnicode(c));
+    for (unsigned char c : ansi) out.U16(page[c]);
   } else {
-    out.Append(ansi);
+    for (unsigned char c : ansi) out.U8(uint8_t(page[c]));
   }
 }
 
@@ -265,7 +272,7 @@ void StreamBuilder::WriteGlobals() {
   rec_.Begin(0x005C);             // WRITEACCESS, padded with blanks to 112 bytes
   {
     const size_t from = o.size();
-    WriteString(o, user_.substr(0, 54), false);
+    WriteString(o, user_.substr(0, 54), false, page_);
     while (o.size() - from < 112) o.U8(0x20);
   }
   rec_.End();
@@ -301,11 +308,11 @@ void StreamBuilder::WriteGlobals() {
     o.U32(0);
     o.U8(0);
     o.U8(0);
-    WriteString(o, plan.sheet->name, true);
+    WriteString(o, plan.sheet->name, true, page_);
     rec_.End();
   }
   rec_.Simple(0x008C, {1, 1});  // COUNTRY
-  WriteSharedStrings(sst_texts_, sst_total_, o);
+  WriteSharedStrings(sst_texts_, sst_total_, page_, o);
   rec_.Simple(0x000A, {});  // EOF
 }
 
@@ -322,7 +329,7 @@ void StreamBuilder::WriteFonts() {
     o.U8(0);   // family
     o.U8(0);   // ANSI character set
     o.U8(0);
-    WriteString(o, book_.font_names.Get(f.name), true);
+    WriteString(o, book_.font_names.Get(f.name), true, page_);
     rec_.End();
   }
 }
@@ -331,7 +338,7 @@ void StreamBuilder::WriteFormats() {
   for (size_t i = 0; i < tables_.custom_formats().size(); ++i) {
     rec_.Begin(0x041E);
     out_.U16(uint16_t(164 + i));
-    WriteString(out_, book_.number_formats.Get(tables_.custom_formats()[i]), false);
+    WriteString(out_, book_.number_formats.Get(tables_.custom_formats()[i]), false, page_);
     rec_.End();
   }
 }

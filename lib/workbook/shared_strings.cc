@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "workbook/ansi_text.h"
 #include "workbook/record_writer.h"
 
 namespace wb {
@@ -20,7 +19,7 @@ struct Bucket {
 }  // namespace
 
 void WriteSharedStrings(const std::vector<const std::string*>& texts, uint32_t total,
-                        ByteBuffer& out) {
+                        const xb::ByteToUnicode& page, ByteBuffer& out) {
   const size_t n = texts.size();
   const size_t per_bucket = std::max<size_t>(8, (n + 127) / 128);
   std::vector<Bucket> buckets;
@@ -31,7 +30,7 @@ void WriteSharedStrings(const std::vector<const std::string*>& texts, uint32_t t
   out.U32(uint32_t(n));
   for (size_t k = 0; k < n; ++k) {
     const std::string& text = *texts[k];
-    const bool wide = !IsLatin1(text);
+    const bool wide = !xb::FitsLatin1(text, page);
     const size_t unit = wide ? 2 : 1;
     // The string header (count and flags) is never split; neither is a character.
     if (rec.room() < 3 + (text.empty() ? 0 : unit)) {
@@ -53,9 +52,9 @@ void WriteSharedStrings(const std::vector<const std::string*>& texts, uint32_t t
       }
       const size_t count = std::min(fit, text.size() - done);
       if (wide) {
-        for (size_t i = 0; i < count; ++i) out.U16(AnsiToUnicode(uint8_t(text[done + i])));
+        for (size_t i = 0; i < count; ++i) out.U16(page[uint8_t(text[done + i])]);
       } else {
-        out.Append(text.data() + done, count);
+        for (size_t i = 0; i < count; ++i) out.U8(uint8_t(page[uint8_t(text[done + i])]));
       }
       done += count;
     }

@@ -1,10 +1,12 @@
 // The shared-string table (SST) with its CONTINUE records and the EXTSST index.
-// Texts are ANSI bytes; each is stored compressed when it is Latin-1, else as UTF-16.
+// Texts are ANSI bytes of the given code page; each is stored compressed when all its
+// characters are Latin-1, else as UTF-16.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "runtime/code_page.h"
 #include "workbook/byte_buffer.h"
 
 namespace wb {
@@ -13,6 +15,6 @@ namespace wb {
 // that refer to the table. Offsets in EXTSST are relative to the start of `out`, which
 // must be the start of the Workbook stream.
 void WriteSharedStrings(const std::vector<const std::string*>& texts, uint32_t total,
-                        ByteBuffer& out);
+                        const xb::ByteToUnicode& page, ByteBuffer& out);
 
 }  // namespace wb

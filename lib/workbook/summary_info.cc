@@ -28,6 +28,7 @@ DocumentProperties PropertiesOf(const WorkbookData& book, const std::string& aut
   DocumentProperties p;
   p.author = author;
   p.created = book.created;
+  p.code_page = book.code_page;
   for (const std::shared_ptr<SheetData>& sheet : book.sheets) {
     if (sheet->deleted) continue;
     const Cell* top_left = sheet->Find(0, 0);
@@ -48,7 +49,7 @@ std::vector<uint8_t> SummaryInformationStream(const DocumentProperties& properti
   next(kPidCodePage);
   values.U16(kVtI2);
   values.U16(0);
-  values.U16(1252);
+  values.U16(uint16_t(properties.code_page));
   values.U16(0);
   next(kPidTitle);
   Lpstr(values, properties.title);

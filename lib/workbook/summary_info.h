@@ -1,6 +1,6 @@
 // The document properties of a workbook file: the "\005SummaryInformation" property set
-// of the compound file, with the title, the author and the creation time (code page
-// 1252 texts).
+// of the compound file, with the title, the author and the creation time; the texts are
+// kept in the workbook's code page, which the set names.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@ struct DocumentProperties {
   std::string title;     // ANSI
   std::string author;    // ANSI
   uint64_t created = 0;  // 100-ns intervals since 1601-01-01 UTC (a Windows FILETIME)
+  int code_page = 1252;  // of the texts
 };
 
 // The properties a saved workbook carries: the title is the text of the first sheet's

@@ -146,6 +146,7 @@ class WorkbookData {
   int active_sheet = 0;
   std::string name;
   uint64_t created = 0;  // when the workbook was made, as a Windows FILETIME
+  int code_page = 1252;  // of every text above (see runtime/code_page.h)
 };
 
 }  // namespace wb

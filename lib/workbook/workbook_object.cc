@@ -27,6 +27,7 @@ std::string FileNameOf(const std::string& path) {
 WorkbookObject::WorkbookObject(std::shared_ptr<AppState> app, std::string name)
     : app_(app), data_(std::make_shared<WorkbookData>()) {
   data_->name = std::move(name);
+  if (app) data_->code_page = app->options.code_page;
 }
 
 std::shared_ptr<WorkbookObject> WorkbookObject::New(std::shared_ptr<AppState> app, std::string name,

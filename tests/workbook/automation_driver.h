@@ -52,9 +52,10 @@ inline void Put(const xb::Value& object, std::string_view member, xb::Value valu
   EXPECT_TRUE(r.ok()) << member << ": status " << std::hex << r.status << " " << r.description;
 }
 
-inline xb::Value App(int sheets = 3) {
+inline xb::Value App(int sheets = 3, int code_page = 1252) {
   wb::Options o;
   o.sheets_in_new_workbook = sheets;
+  o.code_page = code_page;
   return xb::Value::FromObject(wb::NewApplication(o));
 }
 
@@ -65,8 +66,8 @@ inline xb::Value Cell(const xb::Value& sheet, int row, int column) {
 // A new workbook reduced to one sheet, as the export's preparation does it.
 struct Book {
   xb::Value app, book, sheet, window;
-  explicit Book(int sheets = 1) {
-    app = App(sheets);
+  explicit Book(int sheets = 1, int code_page = 1252) {
+    app = App(sheets, code_page);
     book = Get(Get(app, "Workbooks"), "Add");
     sheet = Get(app, "ActiveSheet");
     window = Get(app, "ActiveWindow");

@@ -5,11 +5,12 @@
 #include <map>
 
 #include "automation_driver.h"
-#include "workbook/ansi_text.h"
+#include "runtime/code_page.h"
 #include "workbook/biff_stream.h"
 #include "workbook/compound_file.h"
 #include "workbook/objects.h"
 #include "workbook/palette.h"
+#include "workbook/summary_info.h"
 
 namespace wbtest {
 namespace {
@@ -89,10 +90,8 @@ TEST(FileFormat, OnlyLatin1TextIsStoredCompressed) {
     bool latin1;
   } cases[] = {{"plain", true},      {"caf\xE9 \xFC", true},         {"\x80 5", false},
                {"\x96 dash", false}, {"\x81\x8D\x8F\x90\x9D", true}, {"", true}};
-  for (const Case& c : cases) EXPECT_EQ(wb::IsLatin1(c.ansi), c.latin1) << c.ansi;
-  EXPECT_EQ(wb::AnsiToUnicode(0x80), 0x20AC);
-  EXPECT_EQ(wb::AnsiToUnicode(0x9F), 0x0178);
-  EXPECT_EQ(wb::AnsiToUnicode(0xE9), 0x00E9);
+  const xb::ByteToUnicode& western = xb::UnicodeOfCodePage(1252);
+  for (const Case& c : cases) EXPECT_EQ(xb::FitsLatin1(c.ansi, western), c.latin1) << c.ansi;
 }
 
 // A minimal reader of the stream's records, for structural checks.
@@ -198,8 +197,51 @@ TEST(FileFormat, SharedStringsSplitIntoContinueRecordsWithoutBreakingAString) {
   ASSERT_EQ(sst.size(), texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
     std::u16string expected;
-    for (unsigned char c : texts[i]) expected += char16_t(wb::AnsiToUnicode(c));
+    for (unsigned char c : texts[i]) expected += char16_t(xb::UnicodeOfCodePage(1252)[c]);
     ASSERT_EQ(sst[i], expected) << i;
+  }
+}
+
+// Texts reach the engine in the caller's ANSI page: the same bytes are other characters
+// under 1250 and 1251, in the cells, in the sheet names and in the document properties
+// (whose set names the page its texts are in).
+TEST(FileFormat, TextsAreReadInTheCodePageTheEngineWasGiven) {
+  struct Case {
+    int code_page;
+    std::string bytes;
+    std::u16string characters;
+  } cases[] = {
+      {1250, "\xA3\xF3" "d\x9F", u"\u0141\u00F3d\u017A"},                              // Lodz
+      {1251, "\xCF\xF0\xE8\xE2\xE5\xF2", u"\u041F\u0440\u0438\u0432\u0435\u0442"},  // Privet
+      {1252, "\xA3\xF3" "d\x9F", u"\u00A3\u00F3d\u0178"},
+      {1252, "caf\xE9", u"caf\u00E9"},  // all Latin-1: kept one byte a character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    Book b(1, c.code_page);
+    Put(Cell(b.sheet, 1, 1), "Value", T(c.bytes));
+    Put(b.sheet, "Name", T(c.bytes));
+    const std::vector<Record> records = Records(StreamOf(b.book));
+    const std::vector<std::u16string> sst = ReadSst(records);
+    ASSERT_EQ(sst.size(), 1u);
+    EXPECT_EQ(sst[0], c.characters);
+    std::u16string sheet_name;
+    for (const Record& r : records) {
+      if (r.type != 0x0085) continue;  // BOUNDSHEET: offset, state, type, then the name
+      const size_t count = r.data[6];
+      const bool wide = r.data[7] & 1;
+      for (size_t i = 0; i < count; ++i)
+        sheet_name += wide ? char16_t(U16(r.data, 8 + 2 * i)) : char16_t(r.data[8 + i]);
+    }
+    EXPECT_EQ(sheet_name, c.characters);
+    auto* book = dynamic_cast<wb::WorkbookObject*>(b.book.object().get());
+    ASSERT_NE(book, nullptr);
+    const wb::DocumentProperties properties = wb::PropertiesOf(book->data(), "me");
+    EXPECT_EQ(properties.title, c.bytes);
+    const std::vector<uint8_t> set = wb::SummaryInformationStream(properties);
+    // The first property of the set is its code page, a VT_I2 after the 48-byte header,
+    // the set's size and count and four (id, offset) pairs.
+    EXPECT_EQ(U16(set, 48 + 8 + 4 * 8 + 4), uint32_t(c.code_page));
   }
 }
 
