@@ -11,6 +11,10 @@
 #   read_only_dir    the program directory read-only after a good run: the error
 #                    dialog naming access denied (5), exit code 1, the old workbook byte
 #                    for byte, no temporary file
+#   appending        another program appends to PRODUCT.DBF while the program starts
+#                    three times: each start shows the main dialog and no error, and an
+#                    export (the product matrix) counts the records appended up to its
+#                    start
 #   locked_workbook  the old workbook cannot be replaced: the same, and the log file
 #                    (needs root for an immutable file; exits 77, skipped, otherwise:
 #                    Wine replaces a write-protected file; shell_win_tests cover the
@@ -30,6 +34,7 @@ make_samples="$build/tools/make_samples.exe"
 exe="$build/shell/xlsamples.exe"
 main_title='Create EXCEl-Sheets with Morvex2 ( Update : 4 )'
 big_records=40000
+append_records=100000
 
 base="$build/tests/shell/export-e2e-$case_name"
 prog="$base/program"
@@ -264,6 +269,53 @@ case_cancel() {
   no_temporary_files
 }
 
+# The record count in a table's header.
+header_count() { od -An -tu4 -j4 -N4 "$1" | tr -d ' '; }
+
+case_appending() {
+  lay_out
+  rm -f "$work/PRODUCT.DBF"
+  (cd "$work" && wine_run "$make_samples" --large "$append_records" PRODUCT.DBF </dev/null) ||
+    fail "could not make a table of $append_records records"
+  # The appender runs in the working directory and stops when this file appears there.
+  local stop="$work/stop-appending" appender said="$base/appender.out" before after round
+  (cd "$work" && exec "$source/scripts/wine-run.sh" --prefix="$prefix" "$arch" "$make_samples" \
+    --append 5 stop-appending PRODUCT.DBF </dev/null >"$said" 2>&1) &
+  appender=$!
+  local waited=0
+  until [ "$(header_count "$work/PRODUCT.DBF")" -gt "$append_records" ]; do
+    [ "$waited" -lt 600 ] || fail "the appender did not start: $(cat "$said")"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  for round in 1 2 3; do
+    before=$(header_count "$work/PRODUCT.DBF")
+    start_program
+    after=$(header_count "$work/PRODUCT.DBF")
+    # Records were appended while the program opened the tables and rebuilt the tags.
+    [ "$after" -gt "$before" ] || fail "start $round: nothing was appended meanwhile ($before)"
+    ! drive wait-window "Error-Message" 500 || fail "start $round: an error dialog appeared"
+    # The product matrix: a row per customer, so the big table fits a sheet.
+    drive press "$main_title" 1 || fail "start $round: could not press Product-Matrix"
+    [ "$round" -lt 3 ] && exit_program
+  done
+  : >"$stop"
+  wait "$appender" || fail "the appender failed: $(cat "$said")"
+  grep -q "^appended [1-9]" "$said" || fail "the appender says: $(cat "$said")"
+  # The program started while the table grew; the export's start is a point where the
+  # count is read again: its progress dialog counts every record now in the table.
+  local total
+  total=$(header_count "$work/PRODUCT.DBF")
+  [ "$total" -gt "$append_records" ] || fail "the table did not grow ($total)"
+  drive press "$main_title" 20 || fail "could not press Create Excel-Sheet"
+  drive wait-window "$(meter_title "$total")" 120000 || fail "no progress dialog counting $total"
+  drive wait-gone "$(meter_title "$total")" 120000 || fail "the progress dialog did not close"
+  [ -s "$prog/Matrix.xls" ] || fail "no Matrix.xls"
+  ! drive wait-window "Error-Message" 500 || fail "an error dialog appeared after the export"
+  exit_program
+  echo "ok: three starts while $(sed 's/appended //' "$said") records were appended; the export counted $total"
+}
+
 # $1: what is made read-only, the program directory or the old workbook; $2: the cause
 # the error must name.
 failed_save_keeps_old_workbook() {
@@ -301,7 +353,7 @@ for tool in "$driver" "$make_samples" "$exe"; do
   [ -f "$tool" ] || fail "$tool is missing (build the win64 tree)"
 done
 case "$case_name" in
-  samples | cancel | read_only_dir | locked_workbook) "case_$case_name" ;;
+  samples | cancel | appending | read_only_dir | locked_workbook) "case_$case_name" ;;
   *) fail "unknown case" ;;
 esac
 rm -rf "$base"
