@@ -18,6 +18,13 @@
 //                                              it go on and proves, by asking the bar, that
 //                                              the click was taken while the run was going
 //   session_driver resume TITLE                lets the frozen dialog's thread go on
+//   session_driver repaint-held TITLE ID METER BAR
+//                                              with the run held (press-and-hold): has
+//                                              control ID of TITLE repainted, letting the
+//                                              thread go on in steps until it has, and holds
+//                                              it again
+//   session_driver rect TITLE ID               prints the screen rectangle of control ID's
+//                                              client area: left top width height
 // Exit code 3 of these: the run ended before the state was reached or the press taken.
 //   session_driver close TITLE                 asks that window to close (WM_CLOSE)
 //   session_driver time-export TITLE METER [ms] [keys]
@@ -126,6 +133,37 @@ int PressAndHold(HWND main, int press_id, const char* meter_title, int bar_id, i
   return 0;
 }
 
+// Asks a held program to repaint one of its controls during the run: invalidates the
+// control, then lets the thread go on a message pass at a time (a question to the meter's
+// bar each) until the control's update region is empty, that is, it has painted, and holds
+// the thread again. Exit 3: the run ended first.
+int RepaintHeld(HWND control, HWND meter, int bar_id) {
+  HWND bar = GetDlgItem(meter, bar_id);
+  HANDLE thread = WindowThread(meter);
+  if (!bar || !thread) return 1;
+  InvalidateRect(control, nullptr, TRUE);
+  long position = 0, total = 0;
+  for (int step = 0; GetUpdateRect(control, nullptr, FALSE); ++step) {
+    if (step > 1000) {
+      CloseHandle(thread);
+      return 1;
+    }
+    ResumeThread(thread);
+    const bool answered = BarState(bar, &position, &total);
+    SuspendThread(thread);
+    if (!answered || (total > 1 && position >= total - 1)) {
+      while (ResumeThread(thread) > 1) {
+      }
+      CloseHandle(thread);
+      return 3;
+    }
+  }
+  CloseHandle(thread);
+  std::printf("repainted at %ld of %ld\n", position, total);
+  std::fflush(stdout);
+  return 0;
+}
+
 // Posts a click to a button of a frozen progress dialog, lets its thread go on, and asks
 // the bar again. The question is a sent message, taken in the same round of the thread's
 // message processing as the posted click or in a later one; a position short of the end
@@ -199,7 +237,7 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: session_driver wait-window|wait-gone|press|press-and-hold|press-frozen|resume|\n"
-      "close|time-export|click|answer-box|texts ...\n");
+      "repaint-held|rect|close|time-export|click|answer-box|texts ...\n");
   return 2;
 }
 
@@ -257,6 +295,22 @@ int main(int argc, char** argv) {
     while (ResumeThread(thread) > 1) {
     }
     CloseHandle(thread);
+    return 0;
+  }
+  if (command == "repaint-held" && argc == 6) {
+    HWND control = GetDlgItem(window, std::atoi(argv[3]));
+    HWND meter = Visible(argv[4]);
+    if (!control || !meter) return 1;
+    return RepaintHeld(control, meter, std::atoi(argv[5]));
+  }
+  if (command == "rect" && argc == 4) {
+    HWND control = GetDlgItem(window, std::atoi(argv[3]));
+    RECT r{};
+    if (!control || !GetClientRect(control, &r)) return 1;
+    POINT at{0, 0};
+    ClientToScreen(control, &at);
+    std::printf("%ld %ld %ld %ld\n", at.x, at.y, r.right, r.bottom);
+    std::fflush(stdout);
     return 0;
   }
   if (command == "press-frozen" && argc == 5)

@@ -15,6 +15,8 @@
 #                    three times: each start shows the main dialog and no error, and an
 #                    export (the product matrix) counts the records appended up to its
 #                    start
+#   painted          on a virtual X display, the column browser repainted during a real
+#                    export with its current row below the top: no row is left black
 #   locked_workbook  the old workbook cannot be replaced: the same, and the log file
 #                    (needs root for an immutable file; exits 77, skipped, otherwise:
 #                    Wine replaces a write-protected file; shell_win_tests cover the
@@ -42,7 +44,9 @@ work="$base/work"
 app=""
 locked=()
 
-wine_run() { "$source/scripts/wine-run.sh" --prefix="$prefix" "$arch" "$@"; }
+# Wine's null display driver unless a case shows the program on a virtual X display.
+x11=()
+wine_run() { "$source/scripts/wine-run.sh" --prefix="$prefix" "${x11[@]}" "$arch" "$@"; }
 drive() { wine_run "$driver" "$@" </dev/null 2>/dev/null; }
 # The texts of a window's controls, one a line (Windows line ends made Unix ones).
 window_texts() { drive texts "$1" | tr -d '\r'; }
@@ -69,6 +73,8 @@ stop_program() {
 cleanup() {
   stop_program
   undo_read_only
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+  return 0
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
@@ -92,7 +98,7 @@ lay_out() {
 }
 
 start_program() {
-  (cd "$work" && exec "$source/scripts/wine-run.sh" --prefix="$prefix" "$arch" "$prog/xlsamples.exe" \
+  (cd "$work" && exec "$source/scripts/wine-run.sh" --prefix="$prefix" "${x11[@]}" "$arch" "$prog/xlsamples.exe" \
     </dev/null >"$base/xlsamples.out" 2>&1) &
   app=$!
   drive wait-window "$main_title" 60000 || fail "the main dialog did not appear"
@@ -316,6 +322,65 @@ case_appending() {
   echo "ok: three starts while $(sed 's/appended //' "$said") records were appended; the export counted $total"
 }
 
+# The rows of a screenshot's rectangle (x y width height) in which more than half the
+# pixels are pure black, as "first-last" runs of at least three rows.
+black_rows() {
+  local shot=$1 x=$2 y=$3 w=$4 h=$5
+  convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage -depth 8 rgb:- | /usr/bin/python3 -c '
+import sys
+w, h = int(sys.argv[1]), int(sys.argv[2])
+data = sys.stdin.buffer.read()
+runs, start = [], None
+for row in range(h + 1):
+    black = False
+    if row < h:
+        line = data[row * w * 3:(row + 1) * w * 3]
+        black = sum(1 for i in range(0, len(line), 3) if line[i:i + 3] == b"\0\0\0") * 2 > w
+    if black and start is None:
+        start = row
+    if not black and start is not None:
+        if row - start >= 3:
+            runs.append("%d-%d" % (start, row - 1))
+        start = None
+print(" ".join(runs))
+' "$w" "$h"
+}
+
+case_painted() {
+  command -v Xvfb >/dev/null && command -v convert >/dev/null && command -v import >/dev/null ||
+    fail "Xvfb and ImageMagick are needed (scripts/setup.sh installs them)"
+  source "$source/scripts/virtual-display.sh"
+  start_virtual_display 290 389 painted || fail "no virtual display"
+  export DISPLAY=$display
+  # A prefix of its own, set up for Wine's X11 driver.
+  prefix="$prefix-x11"
+  x11=(--x11)
+  lay_out
+  rm -f "$work/PRODUCT.DBF"
+  (cd "$work" && wine_run "$make_samples" --large "$big_records" PRODUCT.DBF </dev/null) ||
+    fail "could not make a table of $big_records records"
+  start_program
+  local meter geometry shot="$base/column-browser-during-export.png" runs
+  meter=$(meter_title "$big_records")
+  drive press "$main_title" 2 || fail "could not press Invoice-Overview"
+  # The fourth data row of the column browser (control 110) becomes the current one.
+  geometry=$(drive rect "$main_title" 110 | tr -d '\r') || fail "no column browser"
+  read -r gx gy gw gh <<<"$geometry"
+  drive click "$main_title" 110 120 90 || fail "could not click a row of the column browser"
+  drive press-and-hold "$main_title" 20 "$meter" 102 5 60000 >/dev/null ||
+    fail "the run was not seen under way"
+  drive repaint-held "$main_title" 110 "$meter" 102 >/dev/null ||
+    fail "the column browser was not repainted during the run"
+  import -window root "$shot" || fail "no screenshot"
+  drive resume "$meter" || fail "could not let the run go on"
+  drive wait-gone "$meter" 120000 || fail "the progress dialog did not close"
+  runs=$(black_rows "$shot" "$gx" "$gy" "$gw" "$gh")
+  [ -z "$runs" ] || fail "black rows in the column browser during the export: $runs (see $shot)"
+  exit_program
+  echo "ok: the column browser (${gw}x${gh} at $gx,$gy) was painted whole during the export"
+  cp "$shot" "$build/tests/shell/" 2>/dev/null
+}
+
 # $1: what is made read-only, the program directory or the old workbook; $2: the cause
 # the error must name.
 failed_save_keeps_old_workbook() {
@@ -353,7 +418,7 @@ for tool in "$driver" "$make_samples" "$exe"; do
   [ -f "$tool" ] || fail "$tool is missing (build the win64 tree)"
 done
 case "$case_name" in
-  samples | cancel | appending | read_only_dir | locked_workbook) "case_$case_name" ;;
+  samples | cancel | appending | painted | read_only_dir | locked_workbook) "case_$case_name" ;;
   *) fail "unknown case" ;;
 esac
 rm -rf "$base"
