@@ -6,6 +6,7 @@
 #include <map>
 #include <tuple>
 
+#include "workbook/biff_records.h"
 #include "workbook/palette.h"
 #include "workbook/record_writer.h"
 #include "workbook/shared_strings.h"
@@ -258,7 +259,7 @@ bool StreamBuilder::Build(ByteBuffer* stream, std::string* error) {
 
 void StreamBuilder::WriteGlobals() {
   ByteBuffer& o = out_;
-  rec_.Begin(0x0809);  // BOF, workbook globals
+  rec_.Begin(biff::kBof);  // workbook globals
   o.U16(0x0600);
   o.U16(0x0005);
   o.U16(0x0DBB);
@@ -266,44 +267,45 @@ void StreamBuilder::WriteGlobals() {
   o.U32(0);
   o.U32(6);
   rec_.End();
-  rec_.Simple(0x00E1, {0x04B0});  // INTERFACEHDR: code page 1200
-  rec_.Simple(0x00C1, {0});       // MMS
-  rec_.Simple(0x00E2, {});        // INTERFACEEND
-  rec_.Begin(0x005C);             // WRITEACCESS, padded with blanks to 112 bytes
+  rec_.Simple(biff::kInterfaceHdr, {0x04B0});  // code page 1200
+  rec_.Simple(biff::kMms, {0});
+  rec_.Simple(biff::kInterfaceEnd, {});
+  rec_.Begin(biff::kWriteAccess);  // padded with blanks to 112 bytes
   {
     const size_t from = o.size();
     WriteString(o, user_.substr(0, 54), false, page_);
     while (o.size() - from < 112) o.U8(0x20);
   }
   rec_.End();
-  rec_.Simple(0x0042, {1200});  // CODEPAGE: strings are Unicode
-  rec_.Simple(0x0161, {0});     // DSF
-  rec_.Begin(0x013D);           // RRTABID
+  rec_.Simple(biff::kCodePage, {1200});  // strings are Unicode
+  rec_.Simple(biff::kDsf, {0});
+  rec_.Begin(biff::kRrTabId);
   for (size_t i = 0; i < sheets_.size(); ++i) o.U16(uint16_t(i + 1));
   rec_.End();
-  rec_.Simple(0x0019, {0});  // WINDOWPROTECT
-  rec_.Simple(0x0012, {0});  // PROTECT
-  rec_.Simple(0x0013, {0});  // PASSWORD
-  rec_.Simple(0x01AF, {0});  // PROT4REV
-  rec_.Simple(0x01BC, {0});  // PROT4REVPASS
-  rec_.Simple(0x003D, {0, 0, 0x3A00, 0x2000, 0x0038, uint16_t(active_position_), 0, 1, 600});
-  rec_.Simple(0x0040, {0});  // BACKUP
-  rec_.Simple(0x008D, {0});  // HIDEOBJ
-  rec_.Simple(0x0022, {0});  // DATEMODE: 1900 dates
-  rec_.Simple(0x000E, {1});  // PRECISION
-  rec_.Simple(0x01B7, {0});  // REFRESHALL
-  rec_.Simple(0x00DA, {0});  // BOOKBOOL
+  rec_.Simple(biff::kWindowProtect, {0});
+  rec_.Simple(biff::kProtect, {0});
+  rec_.Simple(biff::kPassword, {0});
+  rec_.Simple(biff::kProt4Rev, {0});
+  rec_.Simple(biff::kProt4RevPass, {0});
+  rec_.Simple(biff::kWindow1,
+              {0, 0, 0x3A00, 0x2000, 0x0038, uint16_t(active_position_), 0, 1, 600});
+  rec_.Simple(biff::kBackup, {0});
+  rec_.Simple(biff::kHideObj, {0});
+  rec_.Simple(biff::kDateMode, {0});  // 1900 dates
+  rec_.Simple(biff::kPrecision, {1});
+  rec_.Simple(biff::kRefreshAll, {0});
+  rec_.Simple(biff::kBookBool, {0});
   WriteFonts();
   WriteFormats();
   WriteXfs();
-  rec_.Begin(0x0293);  // STYLE: Normal, built in, XF 0
+  rec_.Begin(biff::kStyle);  // Normal, built in, XF 0
   o.U16(0x8000);
   o.U8(0);
   o.U8(0xFF);
   rec_.End();
-  rec_.Simple(0x0160, {0});  // USESELFS
+  rec_.Simple(biff::kUsesElfs, {0});
   for (SheetPlan& plan : sheets_) {
-    rec_.Begin(0x0085);  // BOUNDSHEET; the offset is patched when the sheet is written
+    rec_.Begin(biff::kBoundSheet);  // the offset is patched when the sheet is written
     plan.boundsheet_offset_at = o.size();
     o.U32(0);
     o.U8(0);
@@ -311,15 +313,15 @@ void StreamBuilder::WriteGlobals() {
     WriteString(o, plan.sheet->name, true, page_);
     rec_.End();
   }
-  rec_.Simple(0x008C, {1, 1});  // COUNTRY
+  rec_.Simple(biff::kCountry, {1, 1});
   WriteSharedStrings(sst_texts_, sst_total_, page_, o);
-  rec_.Simple(0x000A, {});  // EOF
+  rec_.Simple(biff::kEof, {});
 }
 
 void StreamBuilder::WriteFonts() {
   for (const FontKey& f : tables_.fonts()) {
     ByteBuffer& o = out_;
-    rec_.Begin(0x0031);
+    rec_.Begin(biff::kFont);
     o.U16(f.twips);
     o.U16(uint16_t((f.bold ? 1 : 0) | (f.italic ? 2 : 0)));
     o.U16(f.colour);
@@ -336,7 +338,7 @@ void StreamBuilder::WriteFonts() {
 
 void StreamBuilder::WriteFormats() {
   for (size_t i = 0; i < tables_.custom_formats().size(); ++i) {
-    rec_.Begin(0x041E);
+    rec_.Begin(biff::kFormat);
     out_.U16(uint16_t(164 + i));
     WriteString(out_, book_.number_formats.Get(tables_.custom_formats()[i]), false, page_);
     rec_.End();
@@ -348,7 +350,7 @@ void StreamBuilder::WriteXfs() {
   static const uint8_t kStyleFonts[15] = {0, 1, 1, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   for (int i = 0; i < 15; ++i) {
     ByteBuffer& o = out_;
-    rec_.Begin(0x00E0);
+    rec_.Begin(biff::kXf);
     o.U16(kStyleFonts[i]);
     o.U16(0);
     o.U16(0xFFF5);  // locked, style XF, no parent
@@ -367,7 +369,7 @@ void StreamBuilder::WriteXfs() {
 
 void StreamBuilder::WriteXf(const Style& s, bool default_cell) {
   ByteBuffer& o = out_;
-  rec_.Begin(0x00E0);
+  rec_.Begin(biff::kXf);
   o.U16(default_cell ? 0 : uint16_t(tables_.FontIndexOf(s)));
   o.U16(default_cell ? 0 : uint16_t(tables_.FormatIdOf(s.number_format)));
   o.U16(0x0001);  // locked, cell XF, parent: Normal
@@ -393,7 +395,7 @@ void StreamBuilder::WriteXf(const Style& s, bool default_cell) {
 
 void StreamBuilder::WriteSheet(const SheetData& sheet, bool active) {
   ByteBuffer& o = out_;
-  rec_.Begin(0x0809);  // BOF, worksheet
+  rec_.Begin(biff::kBof);  // worksheet
   o.U16(0x0600);
   o.U16(0x0010);
   o.U16(0x0DBB);
@@ -401,27 +403,27 @@ void StreamBuilder::WriteSheet(const SheetData& sheet, bool active) {
   o.U32(0);
   o.U32(6);
   rec_.End();
-  rec_.Simple(0x000D, {1});    // CALCMODE automatic
-  rec_.Simple(0x000C, {100});  // CALCCOUNT
-  rec_.Simple(0x000F, {1});    // REFMODE A1
-  rec_.Simple(0x0011, {0});    // ITERATION
-  rec_.Begin(0x0010);          // DELTA
+  rec_.Simple(biff::kCalcMode, {1});  // automatic
+  rec_.Simple(biff::kCalcCount, {100});
+  rec_.Simple(biff::kRefMode, {1});  // A1
+  rec_.Simple(biff::kIteration, {0});
+  rec_.Begin(biff::kDelta);
   o.F64(0.001);
   rec_.End();
-  rec_.Simple(0x005F, {1});           // SAVERECALC
-  rec_.Simple(0x002A, {0});           // PRINTHEADERS
-  rec_.Simple(0x002B, {0});           // PRINTGRIDLINES
-  rec_.Simple(0x0082, {1});           // GRIDSET
-  rec_.Simple(0x0080, {0, 0, 0, 0});  // GUTS
+  rec_.Simple(biff::kSaveRecalc, {1});
+  rec_.Simple(biff::kPrintHeaders, {0});
+  rec_.Simple(biff::kPrintGridlines, {0});
+  rec_.Simple(biff::kGridSet, {1});
+  rec_.Simple(biff::kGuts, {0, 0, 0, 0});
   const uint16_t default_height = std::max(
       kDefaultRowTwips, RowHeightForFont(book_.styles.Get(sheet.sheet_style()).font_twips));
-  rec_.Simple(0x0225, {0, default_height});  // DEFAULTROWHEIGHT
-  rec_.Simple(0x0081, {0x04C1});             // WSBOOL
-  rec_.Simple(0x0014, {});                   // HEADER: none
-  rec_.Simple(0x0015, {});                   // FOOTER: none
-  rec_.Simple(0x0083, {0});                  // HCENTER
-  rec_.Simple(0x0084, {0});                  // VCENTER
-  rec_.Begin(0x00A1);                        // SETUP: A4, printer fields undefined
+  rec_.Simple(biff::kDefaultRowHeight, {0, default_height});
+  rec_.Simple(biff::kWsBool, {0x04C1});
+  rec_.Simple(biff::kHeader, {});  // none
+  rec_.Simple(biff::kFooter, {});  // none
+  rec_.Simple(biff::kHCenter, {0});
+  rec_.Simple(biff::kVCenter, {0});
+  rec_.Begin(biff::kSetup);  // A4, printer fields undefined
   o.U16(9);
   o.U16(100);
   o.U16(1);
@@ -434,12 +436,12 @@ void StreamBuilder::WriteSheet(const SheetData& sheet, bool active) {
   o.F64(0.5);
   o.U16(1);
   rec_.End();
-  rec_.Simple(0x0055, {8});  // DEFCOLWIDTH
+  rec_.Simple(biff::kDefColWidth, {8});
   WriteColumns(sheet);
   WriteCells(sheet);
   WriteWindow(sheet, active);
   WriteMerges(sheet);
-  rec_.Simple(0x000A, {});  // EOF
+  rec_.Simple(biff::kEof, {});
 }
 
 void StreamBuilder::WriteColumns(const SheetData& sheet) {
@@ -466,7 +468,7 @@ void StreamBuilder::WriteColumns(const SheetData& sheet) {
     while (j + 1 < columns.size() && columns[j + 1].first == columns[j].first + 1 &&
            columns[j + 1].second == columns[i].second)
       ++j;
-    rec_.Simple(0x007D,
+    rec_.Simple(biff::kColInfo,
                 {uint16_t(columns[i].first), uint16_t(columns[j].first), columns[i].second.width,
                  columns[i].second.xf, columns[i].second.flags, 0});
     i = j + 1;
@@ -491,7 +493,7 @@ void StreamBuilder::WriteCells(const SheetData& sheet) {
     first_col = std::min(first_col, spans[r].first);
     last_col = std::max(last_col, spans[r].second);
   }
-  rec_.Begin(0x0200);  // DIMENSIONS, the ends exclusive
+  rec_.Begin(biff::kDimensions);  // the ends exclusive
   if (first_row < 0) {
     o.Zeros(14);
   } else {
@@ -517,7 +519,7 @@ void StreamBuilder::WriteCells(const SheetData& sheet) {
       }
       const uint16_t height = RowHeightForFont(largest);
       const bool grown = height > default_height;
-      rec_.Begin(0x0208);  // ROW
+      rec_.Begin(biff::kRow);
       o.U16(uint16_t(r));
       o.U16(uint16_t(spans[r].first));
       o.U16(uint16_t(spans[r].second + 1));
@@ -535,7 +537,7 @@ void StreamBuilder::WriteCells(const SheetData& sheet) {
         const uint16_t xf = uint16_t(tables_.XfOf(cell.style));
         switch (cell.kind) {
           case CellKind::kText:
-            rec_.Begin(0x00FD);  // LABELSST
+            rec_.Begin(biff::kLabelSst);
             o.U16(uint16_t(r));
             o.U16(uint16_t(c));
             o.U16(xf);
@@ -546,13 +548,13 @@ void StreamBuilder::WriteCells(const SheetData& sheet) {
             const double v = cell.number;
             if (v == std::floor(v) && v >= -536870912.0 && v <= 536870911.0 &&
                 !(v == 0 && std::signbit(v))) {
-              rec_.Begin(0x027E);  // RK: a 30-bit integer
+              rec_.Begin(biff::kRk);  // a 30-bit integer
               o.U16(uint16_t(r));
               o.U16(uint16_t(c));
               o.U16(xf);
               o.U32(uint32_t(int32_t(v)) << 2 | 2);
             } else {
-              rec_.Begin(0x0203);  // NUMBER
+              rec_.Begin(biff::kNumber);
               o.U16(uint16_t(r));
               o.U16(uint16_t(c));
               o.U16(xf);
@@ -562,7 +564,7 @@ void StreamBuilder::WriteCells(const SheetData& sheet) {
             break;
           }
           case CellKind::kLogical:
-            rec_.Begin(0x0205);  // BOOLERR
+            rec_.Begin(biff::kBoolErr);
             o.U16(uint16_t(r));
             o.U16(uint16_t(c));
             o.U16(xf);
@@ -571,7 +573,7 @@ void StreamBuilder::WriteCells(const SheetData& sheet) {
             rec_.End();
             break;
           default:
-            rec_.Simple(0x0201, {uint16_t(r), uint16_t(c), xf});  // BLANK
+            rec_.Simple(biff::kBlank, {uint16_t(r), uint16_t(c), xf});
             break;
         }
       }
@@ -585,13 +587,13 @@ void StreamBuilder::WriteWindow(const SheetData& sheet, bool active) {
   uint16_t flags = 0x00B6;
   if (active) flags |= 0x0600;
   if (frozen) flags |= 0x0108;
-  rec_.Simple(0x023E, {flags, 0, 0, 64, 0, 0, 0, 0, 0});  // WINDOW2
+  rec_.Simple(biff::kWindow2, {flags, 0, 0, 64, 0, 0, 0, 0, 0});
   uint8_t active_pane = 3;
   if (frozen) {
     active_pane = sheet.frozen_rows > 0 && sheet.frozen_columns > 0 ? 0
                   : sheet.frozen_rows > 0                           ? 2
                                                                     : 1;
-    rec_.Begin(0x0041);  // PANE
+    rec_.Begin(biff::kPane);
     o.U16(uint16_t(sheet.frozen_columns));
     o.U16(uint16_t(sheet.frozen_rows));
     o.U16(uint16_t(sheet.frozen_rows));
@@ -601,7 +603,7 @@ void StreamBuilder::WriteWindow(const SheetData& sheet, bool active) {
     rec_.End();
   }
   auto selection = [&](uint8_t pane, int row, int col, const Rect& area) {
-    rec_.Begin(0x001D);
+    rec_.Begin(biff::kSelection);
     o.U8(pane);
     o.U16(uint16_t(row));
     o.U16(uint16_t(col));
@@ -630,7 +632,7 @@ void StreamBuilder::WriteMerges(const SheetData& sheet) {
   constexpr size_t kPerRecord = 1026;
   for (size_t i = 0; i < merges.size(); i += kPerRecord) {
     const size_t n = std::min(kPerRecord, merges.size() - i);
-    rec_.Begin(0x00E5);
+    rec_.Begin(biff::kMergeCells);
     out_.U16(uint16_t(n));
     for (size_t k = i; k < i + n; ++k) {
       out_.U16(uint16_t(merges[k].first_row));

@@ -17,4 +17,13 @@ uint16_t PaletteIndexOf(uint32_t colorref);
 // The COLORREF of a palette index 8..63 (the default palette).
 uint32_t ColorrefOfPaletteIndex(uint16_t icv);
 
+// The object model numbers the palette's colours 1..56 (its "ColorIndex"); the file
+// numbers the same colours 8..63.
+constexpr long ColorIndexOfPaletteIndex(uint16_t icv) {
+  return long(icv) - 7;
+}
+constexpr uint16_t PaletteIndexOfColorIndex(long index) {
+  return uint16_t(index + 7);
+}
+
 }  // namespace wb

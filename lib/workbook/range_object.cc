@@ -329,15 +329,16 @@ CallResult FontColor(FontObject& font, CallKind kind, FontArgs args) {
 CallResult FontColorIndex(FontObject& font, CallKind kind, FontArgs args) {
   if (IsReadOf(kind, args)) {
     const int32_t colour = font.range().StyleOf().font_colour;
-    return Ok(xb::Value::Number(colour < 0 ? kAutomatic : PaletteIndexOf(uint32_t(colour)) - 7));
+    return Ok(xb::Value::Number(
+        colour < 0 ? kAutomatic : ColorIndexOfPaletteIndex(PaletteIndexOf(uint32_t(colour)))));
   }
   if (args.size() != 1) return BadParamCount();
   long index = 0;
   if (ArgInt(args, 0, &index) && index == kAutomatic) {
     font.range().Format({StyleProperty::kFontColour, -1});
   } else if (ArgColourIndex(args, &index)) {
-    font.range().Format(
-        {StyleProperty::kFontColour, int32_t(ColorrefOfPaletteIndex(uint16_t(index + 7)))});
+    font.range().Format({StyleProperty::kFontColour,
+                         int32_t(ColorrefOfPaletteIndex(PaletteIndexOfColorIndex(index)))});
   } else {
     return BadValue("the font colour index", args[0]);
   }
@@ -359,15 +360,16 @@ CallResult InteriorColor(InteriorObject& interior, CallKind kind, FontArgs args)
 CallResult InteriorColorIndex(InteriorObject& interior, CallKind kind, FontArgs args) {
   if (IsReadOf(kind, args)) {
     const int32_t fill = interior.range().StyleOf().fill_colour;
-    return Ok(xb::Value::Number(fill < 0 ? kNone : PaletteIndexOf(uint32_t(fill)) - 7));
+    return Ok(xb::Value::Number(
+        fill < 0 ? kNone : ColorIndexOfPaletteIndex(PaletteIndexOf(uint32_t(fill)))));
   }
   if (args.size() != 1) return BadParamCount();
   long value = 0;
   if (ArgInt(args, 0, &value) && (value == kNone || value == kAutomatic)) {
     interior.range().Format({StyleProperty::kFillColour, -1});
   } else if (ArgColourIndex(args, &value)) {
-    interior.range().Format(
-        {StyleProperty::kFillColour, int32_t(ColorrefOfPaletteIndex(uint16_t(value + 7)))});
+    interior.range().Format({StyleProperty::kFillColour,
+                             int32_t(ColorrefOfPaletteIndex(PaletteIndexOfColorIndex(value)))});
   } else {
     return BadValue("the interior colour index", args[0]);
   }
@@ -405,14 +407,15 @@ CallResult BorderWeight(BorderObject& border, CallKind kind, FontArgs args) {
 CallResult BorderColorIndex(BorderObject& border, CallKind kind, FontArgs args) {
   if (IsReadOf(kind, args)) {
     const uint16_t colour = border.FirstEdge().colour;
-    return Ok(xb::Value::Number(colour == 64 ? kAutomatic : colour - 7));
+    return Ok(xb::Value::Number(colour == kAutomaticColour ? kAutomatic
+                                                           : ColorIndexOfPaletteIndex(colour)));
   }
   if (args.size() != 1) return BadParamCount();
   long value = 0;
   if (ArgInt(args, 0, &value) && value == kAutomatic) {
-    border.FormatEdges(StyleProperty::kBorderColour, 64);
+    border.FormatEdges(StyleProperty::kBorderColour, kAutomaticColour);
   } else if (ArgColourIndex(args, &value)) {
-    border.FormatEdges(StyleProperty::kBorderColour, int16_t(value + 7));
+    border.FormatEdges(StyleProperty::kBorderColour, int16_t(PaletteIndexOfColorIndex(value)));
   } else {
     return BadValue("the border colour index", args[0]);
   }

@@ -10,7 +10,6 @@
 namespace wb {
 
 constexpr size_t kMaxRecordData = 8224;
-constexpr uint16_t kContinueRecord = 0x003C;
 
 class RecordWriter {
  public:

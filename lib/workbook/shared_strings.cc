@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "workbook/biff_records.h"
 #include "workbook/record_writer.h"
 
 namespace wb {
 
 namespace {
-
-constexpr uint16_t kSst = 0x00FC;
-constexpr uint16_t kExtSst = 0x00FF;
 
 struct Bucket {
   uint32_t stream_offset;
@@ -25,7 +23,7 @@ void WriteSharedStrings(const std::vector<const std::string*>& texts, uint32_t t
   std::vector<Bucket> buckets;
 
   RecordWriter rec(out);
-  rec.Begin(kSst);
+  rec.Begin(biff::kSst);
   out.U32(total);
   out.U32(uint32_t(n));
   for (size_t k = 0; k < n; ++k) {
@@ -35,7 +33,7 @@ void WriteSharedStrings(const std::vector<const std::string*>& texts, uint32_t t
     // The string header (count and flags) is never split; neither is a character.
     if (rec.room() < 3 + (text.empty() ? 0 : unit)) {
       rec.End();
-      rec.Begin(kContinueRecord);
+      rec.Begin(biff::kContinue);
     }
     if (k % per_bucket == 0)
       buckets.push_back({uint32_t(out.size()), uint16_t(out.size() - rec.start())});
@@ -46,7 +44,7 @@ void WriteSharedStrings(const std::vector<const std::string*>& texts, uint32_t t
       size_t fit = rec.room() / unit;
       if (fit == 0) {
         rec.End();
-        rec.Begin(kContinueRecord);
+        rec.Begin(biff::kContinue);
         out.U8(wide ? 1 : 0);  // a continued string restates its character size
         fit = rec.room() / unit;
       }
@@ -61,7 +59,7 @@ void WriteSharedStrings(const std::vector<const std::string*>& texts, uint32_t t
   }
   rec.End();
 
-  rec.Begin(kExtSst);
+  rec.Begin(biff::kExtSst);
   out.U16(uint16_t(per_bucket));
   for (const Bucket& b : buckets) {
     out.U32(b.stream_offset);

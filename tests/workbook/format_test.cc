@@ -6,6 +6,7 @@
 
 #include "automation_driver.h"
 #include "runtime/code_page.h"
+#include "workbook/biff_records.h"
 #include "workbook/biff_stream.h"
 #include "workbook/compound_file.h"
 #include "workbook/objects.h"
@@ -125,9 +126,9 @@ uint32_t U32(const std::vector<uint8_t>& d, size_t i) {
 std::vector<std::u16string> ReadSst(const std::vector<Record>& records) {
   std::vector<std::vector<uint8_t>> parts;
   for (size_t i = 0; i < records.size(); ++i) {
-    if (records[i].type != 0x00FC) continue;
+    if (records[i].type != wb::biff::kSst) continue;
     parts.push_back(records[i].data);
-    for (size_t j = i + 1; j < records.size() && records[j].type == 0x003C; ++j)
+    for (size_t j = i + 1; j < records.size() && records[j].type == wb::biff::kContinue; ++j)
       parts.push_back(records[j].data);
     break;
   }
@@ -190,7 +191,7 @@ TEST(FileFormat, SharedStringsSplitIntoContinueRecordsWithoutBreakingAString) {
   size_t continues = 0;
   for (const Record& r : records) {
     EXPECT_LE(r.data.size(), 8224u) << "record " << std::hex << r.type;
-    if (r.type == 0x003C) ++continues;
+    if (r.type == wb::biff::kContinue) ++continues;
   }
   EXPECT_GT(continues, 3u);
   const std::vector<std::u16string> sst = ReadSst(records);
@@ -211,9 +212,15 @@ TEST(FileFormat, TextsAreReadInTheCodePageTheEngineWasGiven) {
     std::string bytes;
     std::u16string characters;
   } cases[] = {
-      {1250, "\xA3\xF3" "d\x9F", u"\u0141\u00F3d\u017A"},                              // Lodz
+      {1250,
+       "\xA3\xF3"
+       "d\x9F",
+       u"\u0141\u00F3d\u017A"},                                                     // Lodz
       {1251, "\xCF\xF0\xE8\xE2\xE5\xF2", u"\u041F\u0440\u0438\u0432\u0435\u0442"},  // Privet
-      {1252, "\xA3\xF3" "d\x9F", u"\u00A3\u00F3d\u0178"},
+      {1252,
+       "\xA3\xF3"
+       "d\x9F",
+       u"\u00A3\u00F3d\u0178"},
       {1252, "caf\xE9", u"caf\u00E9"},  // all Latin-1: kept one byte a character
   };
   for (const Case& c : cases) {
@@ -227,7 +234,7 @@ TEST(FileFormat, TextsAreReadInTheCodePageTheEngineWasGiven) {
     EXPECT_EQ(sst[0], c.characters);
     std::u16string sheet_name;
     for (const Record& r : records) {
-      if (r.type != 0x0085) continue;  // BOUNDSHEET: offset, state, type, then the name
+      if (r.type != wb::biff::kBoundSheet) continue;  // offset, state, type, then the name
       const size_t count = r.data[6];
       const bool wide = r.data[7] & 1;
       for (size_t i = 0; i < count; ++i)
@@ -258,10 +265,10 @@ TEST(FileFormat, SheetDirectoryPointsAtTheSheetAndFontFourIsNeverUsed) {
   std::map<size_t, uint16_t> bof_types;
   int fonts = 0;
   for (const Record& r : records) {
-    if (r.type == 0x0085) sheet_offsets.push_back(U32(r.data, 0));
-    if (r.type == 0x0809) bof_types[r.offset] = uint16_t(U16(r.data, 2));
-    if (r.type == 0x0031) ++fonts;
-    if (r.type == 0x00E0) {
+    if (r.type == wb::biff::kBoundSheet) sheet_offsets.push_back(U32(r.data, 0));
+    if (r.type == wb::biff::kBof) bof_types[r.offset] = uint16_t(U16(r.data, 2));
+    if (r.type == wb::biff::kFont) ++fonts;
+    if (r.type == wb::biff::kXf) {
       EXPECT_NE(U16(r.data, 0), 4u) << "an XF uses font index 4";
     }
   }
