@@ -133,43 +133,47 @@ int TableHeader::StoredLength(const FieldInfo& f, const uint8_t* record) const {
 
 std::string ParseHeader(const uint8_t* b, size_t available, int64_t file_size, TableHeader& out) {
   out = TableHeader{};
-  if (file_size < 32 || available < 32) return "the file is shorter than a table header";
-  out.version = b[0];
-  if (!KnownVersion(out.version)) return Fmt("unknown table version byte 0x%02llX", b[0]);
-  out.record_count = GetLe32(b + 4);
-  out.header_length = GetLe16(b + 8);
-  out.record_length = GetLe16(b + 10);
-  out.table_flags = b[28];
-  out.code_page_mark = b[29];
-  if (out.header_length < 33) return Fmt("header length %lld is too small", out.header_length);
+  namespace L = dbf_layout;
+  if (file_size < int64_t(L::kHeaderSize) || available < L::kHeaderSize)
+    return "the file is shorter than a table header";
+  out.version = b[L::kVersion];
+  if (!KnownVersion(out.version)) return Fmt("unknown table version byte 0x%02llX", b[L::kVersion]);
+  out.record_count = GetLe32(b + L::kRecordCount);
+  out.header_length = GetLe16(b + L::kHeaderLength);
+  out.record_length = GetLe16(b + L::kRecordLength);
+  out.table_flags = b[L::kTableFlags];
+  out.code_page_mark = b[L::kCodePageMark];
+  if (out.header_length < L::kHeaderSize + 1)
+    return Fmt("header length %lld is too small", out.header_length);
   if (int64_t(out.header_length) > file_size)
     return Fmt("header length %lld exceeds the file size %lld", out.header_length, file_size);
   if (available < out.header_length) return "the header could not be read";
   bool binary_memo = out.binary_memo_pointers();
-  size_t pos = 32;
+  size_t pos = L::kHeaderSize;
   uint32_t sum = 1;
   // The terminator ends the descriptors; some writers put another byte (often 0) there,
   // so the header length and the record length bound them too.
-  while (pos + 32 <= out.header_length && b[pos] != 0x0D && b[pos] != 0x00 &&
-         sum < out.record_length) {
+  while (pos + L::kDescriptorSize <= out.header_length && b[pos] != L::kDescriptorEnd &&
+         b[pos] != 0x00 && sum < out.record_length) {
     const uint8_t* d = b + pos;
     FieldInfo f;
     size_t n = 0;
-    while (n < 11 && d[n]) ++n;
-    f.name.assign(reinterpret_cast<const char*>(d), n);
+    while (n < L::kFieldNameSize && d[L::kFieldName + n]) ++n;
+    f.name.assign(reinterpret_cast<const char*>(d + L::kFieldName), n);
     while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
     if (f.name.empty()) return Fmt("field %lld has no name", long(out.fields.size() + 1));
-    f.type = char(d[11]);
+    f.type = char(d[L::kFieldType]);
     if (f.type >= 'a' && f.type <= 'z') f.type = char(f.type - 32);
-    f.width = d[16];
-    f.decimals = (f.type == 'C') ? 0 : d[17];
-    if (f.type == 'C' && d[17]) f.width += d[17] << 8;  // long character fields
-    f.flags = d[18];
+    f.width = d[L::kFieldWidth];
+    f.decimals = (f.type == 'C') ? 0 : d[L::kFieldDecimals];
+    if (f.type == 'C' && d[L::kFieldDecimals])
+      f.width += d[L::kFieldDecimals] << 8;  // long character fields
+    f.flags = d[L::kFieldFlags];
     f.offset = int(sum);
     if (auto why = CheckField(f, binary_memo); !why.empty()) return why;
     sum += uint32_t(f.width);
     out.fields.push_back(std::move(f));
-    pos += 32;
+    pos += L::kDescriptorSize;
   }
   if (out.fields.empty()) return "the table has no fields";
   AssignFlagBits(out);

@@ -62,7 +62,31 @@ struct TableHeader {
   }
 };
 
-constexpr int kTableFlagsOffset = 28;
+// The table file's layout, for its readers, its writers and the tests: the header's
+// fields, then one 32-byte descriptor a field, a terminator, the records (a deletion flag,
+// then the fields), and an end-of-file mark. All numbers little-endian.
+namespace dbf_layout {
+constexpr size_t kVersion = 0;
+constexpr size_t kLastUpdate = 1;     // year - 1900 (kept modulo 100), month, day
+constexpr size_t kRecordCount = 4;    // 32 bits
+constexpr size_t kHeaderLength = 8;   // 16 bits: the descriptors' end, the records' start
+constexpr size_t kRecordLength = 10;  // 16 bits, the deletion flag included
+constexpr size_t kTableFlags = 28;
+constexpr size_t kCodePageMark = 29;
+constexpr size_t kHeaderSize = 32;  // where the descriptors start
+constexpr size_t kDescriptorSize = 32;
+constexpr size_t kFieldName = 0;  // 11 bytes, zero-padded
+constexpr size_t kFieldNameSize = 11;
+constexpr size_t kFieldType = 11;
+constexpr size_t kFieldOffset = 12;  // 32 bits (some writers leave it 0)
+constexpr size_t kFieldWidth = 16;
+constexpr size_t kFieldDecimals = 17;  // for C fields: the width's high byte
+constexpr size_t kFieldFlags = 18;
+constexpr uint8_t kDescriptorEnd = 0x0D;
+constexpr uint8_t kEndOfFile = 0x1A;
+}  // namespace dbf_layout
+
+constexpr int kTableFlagsOffset = int(dbf_layout::kTableFlags);
 constexpr uint8_t kProductionIndexFlag = 0x01;
 
 // Parses the header of a table file whose size is file_size. The field descriptors end

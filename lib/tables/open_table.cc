@@ -49,22 +49,25 @@ bool LoadTable(Area& a) {
   for (;;) {
     std::string what;
     const int64_t size = a.table_file->Size();
-    uint8_t head[32];
+    namespace L = dbf_layout;
+    uint8_t head[L::kHeaderSize];
     std::vector<uint8_t> bytes;
-    if (size < 0 ||
-        int64_t(a.table_file->ReadAt(0, head, sizeof head)) != std::min<int64_t>(size, 32)) {
+    if (size < 0 || int64_t(a.table_file->ReadAt(0, head, sizeof head)) !=
+                        std::min<int64_t>(size, int64_t(sizeof head))) {
       what = "the table could not be read";
     } else {
       // The header's length comes first; descriptors then follow up to it.
-      const size_t header_length = size >= 32 ? GetLe16(head + 8) : size_t(size);
+      const size_t header_length =
+          size >= int64_t(sizeof head) ? GetLe16(head + L::kHeaderLength) : size_t(size);
       bytes.resize(std::min<size_t>(header_length, size_t(size)));
       if (a.table_file->ReadAt(0, bytes.data(), bytes.size()) != bytes.size())
         what = "the table could not be read";
     }
     if (what.empty()) {
       // Only the header is checked against the file; records follow the count.
-      const uint32_t count = bytes.size() >= 8 ? GetLe32(bytes.data() + 4) : 0;
-      if (bytes.size() >= 8) PutLe32(bytes.data() + 4, 0);
+      const bool has_count = bytes.size() >= L::kRecordCount + 4;
+      const uint32_t count = has_count ? GetLe32(bytes.data() + L::kRecordCount) : 0;
+      if (has_count) PutLe32(bytes.data() + L::kRecordCount, 0);
       what = ParseHeader(bytes.data(), bytes.size(), size, a.header);
       a.header.record_count = count;
     }

@@ -123,10 +123,11 @@ bool ReadIndexOrders(Area& a, bool wait, std::string& why) {
 
 void RefreshArea(Area& a) {
   const bool at_end = a.eof();
-  uint8_t head[12];
+  uint8_t head[dbf_layout::kRecordLength + 2];
   const int64_t size = a.table_file->Size();
   if (size >= 0 && a.table_file->ReadAt(0, head, sizeof head) == sizeof head) {
-    a.header.record_count = std::min(GetLe32(head + 4), CompleteRecords(a.header, size));
+    a.header.record_count =
+        std::min(GetLe32(head + dbf_layout::kRecordCount), CompleteRecords(a.header, size));
   }
   a.table_cache.Invalidate();
   if (size >= 0) a.table_cache.Grow(size);

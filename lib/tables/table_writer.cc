@@ -110,29 +110,30 @@ bool TableWriter::Append(const std::vector<xb::Value>& values, bool deleted) {
 }
 
 std::vector<uint8_t> TableWriter::TableImage() const {
+  namespace L = dbf_layout;
   std::vector<uint8_t> out(header_.header_length, 0);
-  out[0] = header_.version;
-  out[1] = uint8_t(last_update_.year() % 100);
-  out[2] = uint8_t(last_update_.month());
-  out[3] = uint8_t(last_update_.day());
-  PutLe32(&out[4], header_.record_count);
-  PutLe16(&out[8], header_.header_length);
-  PutLe16(&out[10], header_.record_length);
-  out[28] = header_.table_flags;
-  out[29] = header_.code_page_mark;
+  out[L::kVersion] = header_.version;
+  out[L::kLastUpdate] = uint8_t(last_update_.year() % 100);
+  out[L::kLastUpdate + 1] = uint8_t(last_update_.month());
+  out[L::kLastUpdate + 2] = uint8_t(last_update_.day());
+  PutLe32(&out[L::kRecordCount], header_.record_count);
+  PutLe16(&out[L::kHeaderLength], header_.header_length);
+  PutLe16(&out[L::kRecordLength], header_.record_length);
+  out[L::kTableFlags] = header_.table_flags;
+  out[L::kCodePageMark] = header_.code_page_mark;
   for (size_t i = 0; i < header_.fields.size(); ++i) {
     const FieldInfo& f = header_.fields[i];
-    uint8_t* d = &out[32 + 32 * i];
-    std::memcpy(d, f.name.data(), f.name.size());
-    d[11] = uint8_t(f.type);
-    PutLe32(d + 12, uint32_t(f.offset));
-    d[16] = uint8_t(f.width);
-    d[17] = uint8_t(f.type == 'C' ? 0 : f.decimals);
-    d[18] = f.flags;
+    uint8_t* d = &out[L::kHeaderSize + L::kDescriptorSize * i];
+    std::memcpy(d + L::kFieldName, f.name.data(), f.name.size());
+    d[L::kFieldType] = uint8_t(f.type);
+    PutLe32(d + L::kFieldOffset, uint32_t(f.offset));
+    d[L::kFieldWidth] = uint8_t(f.width);
+    d[L::kFieldDecimals] = uint8_t(f.type == 'C' ? 0 : f.decimals);
+    d[L::kFieldFlags] = f.flags;
   }
-  out[32 + 32 * header_.fields.size()] = 0x0D;
+  out[L::kHeaderSize + L::kDescriptorSize * header_.fields.size()] = L::kDescriptorEnd;
   out.insert(out.end(), records_.begin(), records_.end());
-  out.push_back(0x1A);
+  out.push_back(L::kEndOfFile);
   return out;
 }
 
