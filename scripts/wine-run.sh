@@ -79,8 +79,14 @@ if "$server" -p30 </dev/null >/dev/null 2>&1; then
 fi
 flock -u 9
 exec 9>&-
-t0=$(date +%s%N)
+started=$EPOCHREALTIME
 "$loader" "$@"
 rc=$?
-if [ $rc -ne 0 ]; then echo "rc=$rc ms=$(( ($(date +%s%N)-t0)/1000000 )) $arch $*" >> /tmp/wine-fail.log; fi
-exit $rc
+# A failure with no word from the program is hard to read in a test's log: say how soon
+# the program ended and how.
+if [ "$rc" -ne 0 ]; then
+  now=$EPOCHREALTIME
+  ms=$(((10#${now//[^0-9]/} - 10#${started//[^0-9]/}) / 1000))
+  [ "$ms" -lt 100 ] && echo "wine-run: $1 ended after $ms ms with exit code $rc" >&2
+fi
+exit "$rc"
