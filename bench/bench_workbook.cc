@@ -16,7 +16,7 @@
 
 namespace {
 
-using wb::CallKind;
+using automation::CallKind;
 
 constexpr int kRecords = 65000;
 constexpr int kCustomers = 100;
@@ -32,8 +32,8 @@ bool failed = false;
 double save_seconds = 0;
 
 xb::Value Call(const xb::Value& o, std::string_view member, std::vector<xb::Value> args = {}) {
-  auto* d = dynamic_cast<wb::Dispatchable*>(o.object().get());
-  wb::CallResult r = d->Invoke(member, CallKind::kMethod, args);
+  auto* d = dynamic_cast<automation::Dispatchable*>(o.object().get());
+  automation::CallResult r = d->Invoke(member, CallKind::kMethod, args);
   if (!r.ok()) {
     std::fprintf(stderr, "%.*s failed: %s\n", int(member.size()), member.data(),
                  r.description.c_str());
@@ -43,8 +43,8 @@ xb::Value Call(const xb::Value& o, std::string_view member, std::vector<xb::Valu
 }
 
 void Put(const xb::Value& o, std::string_view member, xb::Value v) {
-  auto* d = dynamic_cast<wb::Dispatchable*>(o.object().get());
-  wb::CallResult r = d->Invoke(member, CallKind::kPut, {std::move(v)});
+  auto* d = dynamic_cast<automation::Dispatchable*>(o.object().get());
+  automation::CallResult r = d->Invoke(member, CallKind::kPut, {std::move(v)});
   if (!r.ok()) {
     std::fprintf(stderr, "%.*s put failed: %s\n", int(member.size()), member.data(),
                  r.description.c_str());

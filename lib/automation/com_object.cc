@@ -125,13 +125,13 @@ xb::Value FromVariant(VARIANT* v) {
   return out;
 }
 
-WORD Flags(wb::CallKind kind) {
+WORD Flags(CallKind kind) {
   switch (kind) {
-    case wb::CallKind::kMethod:
+    case CallKind::kMethod:
       return DISPATCH_METHOD;
-    case wb::CallKind::kGet:
+    case CallKind::kGet:
       return DISPATCH_PROPERTYGET;
-    case wb::CallKind::kPut:
+    case CallKind::kPut:
       return DISPATCH_PROPERTYPUT;
   }
   return DISPATCH_METHOD;
@@ -164,30 +164,29 @@ ComObject::~ComObject() {
   if (dispatch_) dispatch_->Release();
 }
 
-wb::CallResult ComObject::Invoke(std::string_view member, wb::CallKind kind,
-                                 const std::vector<xb::Value>& args) {
+CallResult ComObject::Invoke(std::string_view member, CallKind kind,
+                             const std::vector<xb::Value>& args) {
   BSTR name = AnsiToBstr(std::string(member));
   LPOLESTR names[] = {name};
   DISPID id = DISPID_UNKNOWN;
   HRESULT hr = dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
   SysFreeString(name);
   if (FAILED(hr)) {
-    wb::CallResult r;
+    CallResult r;
     r.status = static_cast<uint32_t>(hr);
     return r;
   }
   return InvokeId(id, kind, args);
 }
 
-wb::CallResult ComObject::InvokeId(DISPID id, wb::CallKind kind,
-                                   const std::vector<xb::Value>& args) {
+CallResult ComObject::InvokeId(DISPID id, CallKind kind, const std::vector<xb::Value>& args) {
   // IDispatch takes the arguments last first.
   std::vector<VARIANT> vargs(args.size());
   for (size_t i = 0; i < args.size(); ++i) ToVariant(args[i], &vargs[args.size() - 1 - i]);
   DISPID put_id = DISPID_PROPERTYPUT;
   DISPPARAMS params = {vargs.empty() ? nullptr : vargs.data(), nullptr,
                        static_cast<UINT>(vargs.size()), 0};
-  if (kind == wb::CallKind::kPut) {
+  if (kind == CallKind::kPut) {
     params.rgdispidNamedArgs = &put_id;
     params.cNamedArgs = 1;
   }
@@ -197,12 +196,12 @@ wb::CallResult ComObject::InvokeId(DISPID id, wb::CallKind kind,
   UINT arg_error = 0;
   const HRESULT hr =
       dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, Flags(kind), &params,
-                        kind == wb::CallKind::kPut ? nullptr : &result, &info, &arg_error);
+                        kind == CallKind::kPut ? nullptr : &result, &info, &arg_error);
   for (VARIANT& v : vargs) VariantClear(&v);
-  wb::CallResult r;
+  CallResult r;
   r.status = static_cast<uint32_t>(hr);
   if (SUCCEEDED(hr)) {
-    r.status = wb::kOk;
+    r.status = kOk;
     r.value = FromVariant(&result);
   } else if (hr == DISP_E_EXCEPTION) {
     if (info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
@@ -218,7 +217,7 @@ wb::CallResult ComObject::InvokeId(DISPID id, wb::CallKind kind,
 }
 
 xb::Value ComObject::DefaultValue() {
-  wb::CallResult r = InvokeId(DISPID_VALUE, wb::CallKind::kGet, {});
+  CallResult r = InvokeId(DISPID_VALUE, CallKind::kGet, {});
   return r.ok() ? r.value : xb::Value();
 }
 

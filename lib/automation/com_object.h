@@ -1,4 +1,4 @@
-// The COM backend: a wb::Dispatchable over an IDispatch pointer (Windows only).
+// The COM backend: a Dispatchable over an IDispatch pointer (Windows only).
 // It owns one reference, released when the object goes. Values cross as VARIANTs:
 // texts as BSTRs converted from and to the ANSI code page, numbers with 0 decimals
 // within 32 bits as VT_I4, other numbers as VT_R8, logicals as VT_BOOL, dates as
@@ -10,33 +10,40 @@
 #include <oaidl.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
-#include "workbook/dispatch.h"
+#include "automation/dispatch.h"
 
 namespace automation {
 
-class ComObject : public wb::Dispatchable {
+class ComObject : public Dispatchable {
  public:
   explicit ComObject(IDispatch* dispatch);  // takes over one reference
   ~ComObject() override;
   ComObject(const ComObject&) = delete;
   ComObject& operator=(const ComObject&) = delete;
 
-  wb::CallResult Invoke(std::string_view member, wb::CallKind kind,
-                        const std::vector<xb::Value>& args) override;
+  CallResult Invoke(std::string_view member, CallKind kind,
+                    const std::vector<xb::Value>& args) override;
   xb::Value DefaultValue() override;
   std::string ClassName() const override { return "TOLEAUTO"; }
 
   IDispatch* dispatch() const { return dispatch_; }
 
  private:
-  wb::CallResult InvokeId(DISPID id, wb::CallKind kind, const std::vector<xb::Value>& args);
+  CallResult InvokeId(DISPID id, CallKind kind, const std::vector<xb::Value>& args);
   IDispatch* dispatch_;
 };
 
 // ANSI text to a new BSTR and back.
 BSTR AnsiToBstr(const std::string& text);
 std::string BstrToAnsi(BSTR text);
+
+// Servers from their ProgID: whether the class is registered, and a new server (null
+// with *status the failure's HRESULT when it cannot be had).
+bool ComClassRegistered(const std::string& prog_id);
+std::shared_ptr<Dispatchable> CreateComServer(const std::string& prog_id, uint32_t* status);
 
 }  // namespace automation

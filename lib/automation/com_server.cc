@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "automation/com_object.h"
-#include "automation/server.h"
 
 namespace automation {
 
@@ -25,19 +24,24 @@ bool ComClassRegistered(const std::string& prog_id) {
   return ClassOf(prog_id, &clsid);
 }
 
-Created CreateComServer(const std::string& prog_id) {
+std::shared_ptr<Dispatchable> CreateComServer(const std::string& prog_id, uint32_t* status) {
   CLSID clsid;
   BSTR wide = AnsiToBstr(prog_id);
   HRESULT hr = CLSIDFromProgID(wide, &clsid);
   SysFreeString(wide);
-  if (FAILED(hr)) return Created{nullptr, static_cast<uint32_t>(hr)};
+  if (FAILED(hr)) {
+    *status = static_cast<uint32_t>(hr);
+    return nullptr;
+  }
   IDispatch* dispatch = nullptr;
   hr = CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch,
                         reinterpret_cast<void**>(&dispatch));
   if (FAILED(hr) || !dispatch) {
-    return Created{nullptr, static_cast<uint32_t>(FAILED(hr) ? hr : E_NOINTERFACE)};
+    *status = static_cast<uint32_t>(FAILED(hr) ? hr : E_NOINTERFACE);
+    return nullptr;
   }
-  return Created{std::make_shared<ComObject>(dispatch), 0};
+  *status = 0;
+  return std::make_shared<ComObject>(dispatch);
 }
 
 }  // namespace automation

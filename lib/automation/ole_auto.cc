@@ -27,31 +27,31 @@ std::string Capitals(std::string_view s) {
 // Only "this member has no such kind" moves on to the next kind; any other answer is
 // the member's own (repeating a call that failed inside the server would repeat its
 // side effects).
-bool TryNextKind(const wb::CallResult& r) {
-  return r.status == wb::kMemberNotFound;
+bool TryNextKind(const CallResult& r) {
+  return r.status == kMemberNotFound;
 }
 
 // One return of one named result, so that the result is built in the caller's place.
-wb::CallResult UseKinds(wb::Dispatchable& server, std::string_view member,
-                        const std::vector<xb::Value>& args) {
-  wb::CallResult r = server.Invoke(member, wb::CallKind::kMethod, args);
+CallResult UseKinds(Dispatchable& server, std::string_view member,
+                    const std::vector<xb::Value>& args) {
+  CallResult r = server.Invoke(member, CallKind::kMethod, args);
   if (TryNextKind(r)) {
-    r = server.Invoke(member, wb::CallKind::kGet, args);
-    if (TryNextKind(r) && !args.empty()) r = server.Invoke(member, wb::CallKind::kPut, args);
+    r = server.Invoke(member, CallKind::kGet, args);
+    if (TryNextKind(r) && !args.empty()) r = server.Invoke(member, CallKind::kPut, args);
   }
   return r;
 }
 
-wb::CallResult NoObject() {
-  wb::CallResult r;
-  r.status = wb::kException;
+CallResult NoObject() {
+  CallResult r;
+  r.status = kException;
   r.description = "No object";
   return r;
 }
 
-std::shared_ptr<wb::Dispatchable> AsServer(const xb::Value& v) {
+std::shared_ptr<Dispatchable> AsServer(const xb::Value& v) {
   if (!v.IsObject() || !v.object() || !v.object()->Dispatches()) return nullptr;
-  return std::static_pointer_cast<wb::Dispatchable>(v.object());
+  return std::static_pointer_cast<Dispatchable>(v.object());
 }
 
 // The argument lists of the uses under way, innermost last. Never destroyed, so a use
@@ -80,13 +80,13 @@ void NormalizeNumber(xb::Value& v) {
 }
 
 // Hands the failure to the error handler; its substitute is the result.
-xb::Value RaiseFailure(const std::string& object_name, std::string operation,
-                       const wb::CallResult& r, const std::vector<xb::Value>& args) {
+xb::Value RaiseFailure(const std::string& object_name, std::string operation, const CallResult& r,
+                       const std::vector<xb::Value>& args) {
   xb::Error e = xb::Error::Generic(kAutomationGenCode, object_name, 0);
-  const bool has_own_code = r.status == wb::kException && r.scode != 0;
+  const bool has_own_code = r.status == kException && r.scode != 0;
   const uint32_t code = has_own_code ? r.scode : r.status;
   e.sub_code = xb::Value::Number(static_cast<double>(code & 0xFFFFu), 0);
-  std::string text = r.status == wb::kException ? r.description : std::string();
+  std::string text = r.status == kException ? r.description : std::string();
   if (text.empty()) text = StatusName(r.status);
   if (text.empty()) text = xb::GenericDescription(0);
   e.description = xb::Value::Text(text);
@@ -179,7 +179,7 @@ void ArgList::Add(xb::Value v) {
   values_->push_back(std::move(v));
 }
 
-OleAuto::OleAuto(std::shared_ptr<wb::Dispatchable> server, std::string name)
+OleAuto::OleAuto(std::shared_ptr<Dispatchable> server, std::string name)
     : server_(std::move(server)), name_(std::make_shared<const std::string>(std::move(name))) {
   XB_CLASS_CREATED("TOLEAUTO");
 }
@@ -209,11 +209,11 @@ void OleAuto::SetValue(std::string_view member, xb::Value value) {
 
 void OleAuto::Put(std::string_view member, const ArgList& list) {
   const std::vector<xb::Value>& args = list.values();
-  const wb::CallResult r = server_ ? server_->Invoke(member, wb::CallKind::kPut, args) : NoObject();
+  const CallResult r = server_ ? server_->Invoke(member, CallKind::kPut, args) : NoObject();
   if (r.ok()) return;
   if (server_) {
-    std::shared_ptr<wb::Dispatchable> inner = AsServer(server_->DefaultValue());
-    if (inner && inner->Invoke(member, wb::CallKind::kPut, args).ok()) return;
+    std::shared_ptr<Dispatchable> inner = AsServer(server_->DefaultValue());
+    if (inner && inner->Invoke(member, CallKind::kPut, args).ok()) return;
   }
   RaiseFailure(name().empty() ? "TOleAuto" : name(), "_" + Capitals(member), r, args);
 }
@@ -226,11 +226,11 @@ xb::Value OleAuto::InvokeArgs(std::string_view member, const std::vector<xb::Val
 
 xb::Value OleAuto::Use(std::string_view member, const ArgList& list) {
   const std::vector<xb::Value>& args = list.values();
-  wb::CallResult r = server_ ? UseKinds(*server_, member, args) : NoObject();
+  CallResult r = server_ ? UseKinds(*server_, member, args) : NoObject();
   if (r.ok()) return std::move(r.value);
   if (server_) {
-    if (std::shared_ptr<wb::Dispatchable> inner = AsServer(server_->DefaultValue())) {
-      wb::CallResult again = UseKinds(*inner, member, args);
+    if (std::shared_ptr<Dispatchable> inner = AsServer(server_->DefaultValue())) {
+      CallResult again = UseKinds(*inner, member, args);
       if (again.ok()) return std::move(again.value);
     }
   }

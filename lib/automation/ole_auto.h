@@ -32,8 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "automation/dispatch.h"
 #include "runtime/value.h"
-#include "workbook/dispatch.h"
 
 namespace automation {
 
@@ -81,7 +81,7 @@ class ArgList {
 class OleAuto {
  public:
   OleAuto() = default;  // no object: every use raises
-  OleAuto(std::shared_ptr<wb::Dispatchable> server, std::string name);
+  OleAuto(std::shared_ptr<Dispatchable> server, std::string name);
 
   // Creates the server of prog_id (see server.h), raising on failure.
   static OleAuto New(const std::string& prog_id);
@@ -111,14 +111,14 @@ class OleAuto {
 
   const std::string& name() const;
   bool valid() const { return server_ != nullptr; }
-  const std::shared_ptr<wb::Dispatchable>& server() const { return server_; }
+  const std::shared_ptr<Dispatchable>& server() const { return server_; }
 
  private:
   void Put(std::string_view member, const ArgList& args);
   xb::Value Use(std::string_view member, const ArgList& args);
   OleAuto Child(std::string_view member, const ArgList& args);
 
-  std::shared_ptr<wb::Dispatchable> server_;
+  std::shared_ptr<Dispatchable> server_;
   // Shared: an export makes a child object for nearly every call, and its name (the
   // parent's name, ":" and the member) is one of a few, so it is made once and reused.
   std::shared_ptr<const std::string> name_;

@@ -4,18 +4,14 @@
 
 #include "automation/status_names.h"
 
-#ifdef XB_HAVE_WORKBOOK
 #include "platform/env.h"
 #include "workbook/application.h"
+
+#ifdef _WIN32
+#include "automation/com_object.h"
 #endif
 
 namespace automation {
-
-#ifdef _WIN32
-// com_server.cc
-bool ComClassRegistered(const std::string& prog_id);
-Created CreateComServer(const std::string& prog_id);
-#endif
 
 namespace {
 
@@ -37,29 +33,28 @@ bool IsExcelClass(const std::string& prog_id) {
 
 }  // namespace
 
-std::string BackendFor([[maybe_unused]] const std::string& prog_id) {
+std::string BackendFor(const std::string& prog_id) {
 #ifdef _WIN32
   if (ComClassRegistered(prog_id)) return "COM";
 #endif
-#ifdef XB_HAVE_WORKBOOK
   if (IsExcelClass(prog_id)) return "built-in";
-#endif
   return "";
 }
 
 Created DefaultCreateServer(const std::string& prog_id) {
   const std::string backend = BackendFor(prog_id);
 #ifdef _WIN32
-  if (backend == "COM") return CreateComServer(prog_id);
+  if (backend == "COM") {
+    uint32_t status = 0;
+    std::shared_ptr<Dispatchable> server = CreateComServer(prog_id, &status);
+    return Created{std::move(server), status};
+  }
 #endif
-#ifdef XB_HAVE_WORKBOOK
   if (backend == "built-in") {
     wb::Options options;
     options.code_page = platform::SystemAnsiCodePage();  // the program's texts are in it
     return Created{wb::NewApplication(options), 0};
   }
-#endif
-  (void)IsExcelClass;
   return Created{nullptr, kClassString};
 }
 

@@ -1,6 +1,6 @@
 // Where automation servers come from. CreateServer("Excel.Application") gives the COM
 // server when that class is registered (Windows, CLSIDFromProgID succeeds), else the
-// built-in workbook engine; both answer through wb::Dispatchable, so callers cannot
+// built-in workbook engine; both answer through Dispatchable, so callers cannot
 // tell them apart. Tests replace the factory (for instance to ask for new workbooks of
 // one or five sheets, or to hand out a recording stub).
 #pragma once
@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "workbook/dispatch.h"
+#include "automation/dispatch.h"
 
 namespace automation {
 
 struct Created {
-  std::shared_ptr<wb::Dispatchable> server;  // null on failure
-  uint32_t status = 0;                       // the COM status of a failed creation
+  std::shared_ptr<Dispatchable> server;  // null on failure
+  uint32_t status = 0;                   // the COM status of a failed creation
 };
 
 using ServerFactory = std::function<Created(const std::string& prog_id)>;

@@ -1,5 +1,5 @@
 // The built-in workbook engine: an in-process spreadsheet server that answers the same
-// late-bound calls as the real one (see dispatch.h) and saves genuine Excel 97-2003
+// late-bound calls as the real one (see automation/dispatch.h) and saves genuine Excel 97-2003
 // workbooks (BIFF8 in a compound file).
 //
 // NewApplication gives the root object, a new hidden application. Its members:
@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "workbook/dispatch.h"
+#include "automation/dispatch.h"
 
 namespace wb {
 
@@ -26,6 +26,6 @@ struct Options {
   int code_page = 1252;
 };
 
-std::shared_ptr<Dispatchable> NewApplication(const Options& options = {});
+std::shared_ptr<automation::Dispatchable> NewApplication(const Options& options = {});
 
 }  // namespace wb

@@ -4,37 +4,8 @@
 
 namespace wb {
 
-CallResult Ok(xb::Value value) {
-  CallResult r;
-  r.value = std::move(value);
-  return r;
-}
-
-CallResult ObjectResult(std::shared_ptr<Dispatchable> object) {
-  return Ok(xb::Value::FromObject(std::move(object)));
-}
-
-static CallResult Status(uint32_t status) {
-  CallResult r;
-  r.status = status;
-  return r;
-}
-
-CallResult UnknownName() {
-  return Status(kUnknownName);
-}
-CallResult MemberNotFound() {
-  return Status(kMemberNotFound);
-}
-CallResult BadParamCount() {
-  return Status(kBadParamCount);
-}
-CallResult TypeMismatch() {
-  return Status(kTypeMismatch);
-}
-
 CallResult Failure(std::string description) {
-  CallResult r = Status(kException);
+  CallResult r = automation::StatusResult(kException);
   r.source = kServerName;
   r.description = std::move(description);
   r.scode = 0x800A03EC;  // the server's "application-defined" failure

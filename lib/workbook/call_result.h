@@ -1,5 +1,6 @@
 // Small helpers for the members of the engine's objects: name matching, results and
-// argument conversion.
+// argument conversion. The engine implements the automation layer's dispatch interface
+// (automation/dispatch.h); its names are declared here for the engine's own code.
 #pragma once
 
 #include <cmath>
@@ -8,9 +9,25 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/dispatch.h"
+#include "automation/dispatch.h"
 
 namespace wb {
+
+using automation::BadParamCount;
+using automation::CallKind;
+using automation::CallResult;
+using automation::Dispatchable;
+using automation::kBadParamCount;
+using automation::kException;
+using automation::kMemberNotFound;
+using automation::kOk;
+using automation::kTypeMismatch;
+using automation::kUnknownName;
+using automation::MemberNotFound;
+using automation::ObjectResult;
+using automation::Ok;
+using automation::TypeMismatch;
+using automation::UnknownName;
 
 // The name of the server as its exceptions give it.
 inline constexpr const char* kServerName = "xlsamples workbook engine";
@@ -31,12 +48,7 @@ inline bool IsRead(CallKind kind) {
   return kind != CallKind::kPut;
 }
 
-CallResult Ok(xb::Value value = xb::Value());
-CallResult ObjectResult(std::shared_ptr<Dispatchable> object);
-CallResult UnknownName();
-CallResult MemberNotFound();
-CallResult BadParamCount();
-CallResult TypeMismatch();
+// A failure inside a member: kException with the engine's name and its own code.
 CallResult Failure(std::string description);
 
 // A whole number argument (a number with no fraction), or a logical (true is -1).

@@ -18,13 +18,13 @@
 namespace automation {
 namespace {
 
-const char* KindName(wb::CallKind k) {
+const char* KindName(automation::CallKind k) {
   switch (k) {
-    case wb::CallKind::kMethod:
+    case automation::CallKind::kMethod:
       return "method";
-    case wb::CallKind::kGet:
+    case automation::CallKind::kGet:
       return "get";
-    case wb::CallKind::kPut:
+    case automation::CallKind::kPut:
       return "put";
   }
   return "?";
@@ -32,25 +32,25 @@ const char* KindName(wb::CallKind k) {
 
 // A server whose members answer by (lower-case name, kind); others give kMemberNotFound
 // for a known name and kUnknownName for an unknown one. Every call is logged.
-class StubServer : public wb::Dispatchable {
+class StubServer : public automation::Dispatchable {
  public:
   struct Key {
     std::string member;
-    wb::CallKind kind;
+    automation::CallKind kind;
     bool operator<(const Key& o) const {
       return member != o.member ? member < o.member : kind < o.kind;
     }
   };
-  std::map<Key, wb::CallResult> answers;
+  std::map<Key, automation::CallResult> answers;
   std::vector<std::string> log;
   std::vector<std::vector<xb::Value>> args_seen;
   xb::Value default_value;
 
-  void Answer(const std::string& member, wb::CallKind kind, wb::CallResult r) {
+  void Answer(const std::string& member, automation::CallKind kind, automation::CallResult r) {
     answers[{member, kind}] = std::move(r);
   }
-  wb::CallResult Invoke(std::string_view member, wb::CallKind kind,
-                        const std::vector<xb::Value>& args) override {
+  automation::CallResult Invoke(std::string_view member, automation::CallKind kind,
+                                const std::vector<xb::Value>& args) override {
     std::string lower(member);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     log.push_back(std::string(member) + ":" + KindName(kind));
@@ -59,16 +59,16 @@ class StubServer : public wb::Dispatchable {
     if (it != answers.end()) return it->second;
     bool known = false;
     for (const auto& [key, r] : answers) known = known || key.member == lower;
-    wb::CallResult r;
-    r.status = known ? wb::kMemberNotFound : wb::kUnknownName;
+    automation::CallResult r;
+    r.status = known ? automation::kMemberNotFound : automation::kUnknownName;
     return r;
   }
   xb::Value DefaultValue() override { return default_value; }
   std::string ClassName() const override { return "STUB"; }
 };
 
-wb::CallResult Ok(xb::Value v = {}) {
-  wb::CallResult r;
+automation::CallResult Ok(xb::Value v = {}) {
+  automation::CallResult r;
   r.value = std::move(v);
   return r;
 }
@@ -96,26 +96,30 @@ struct FactoryScope {
 TEST(OleAutoMemberUse, KindsAreTriedInOrderUntilOneIsSupported) {
   struct Case {
     const char* name;
-    std::vector<wb::CallKind> supported;
+    std::vector<automation::CallKind> supported;
     int arg_count;
     std::vector<std::string> expected_log;
     bool fails;
   };
   const Case cases[] = {
-      {"method answers", {wb::CallKind::kMethod}, 0, {"Add:method"}, false},
-      {"get after method", {wb::CallKind::kGet}, 0, {"Add:method", "Add:get"}, false},
+      {"method answers", {automation::CallKind::kMethod}, 0, {"Add:method"}, false},
+      {"get after method", {automation::CallKind::kGet}, 0, {"Add:method", "Add:get"}, false},
       {"put only with arguments",
-       {wb::CallKind::kPut},
+       {automation::CallKind::kPut},
        1,
        {"Add:method", "Add:get", "Add:put"},
        false},
-      {"no put without arguments", {wb::CallKind::kPut}, 0, {"Add:method", "Add:get"}, true},
+      {"no put without arguments",
+       {automation::CallKind::kPut},
+       0,
+       {"Add:method", "Add:get"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ErrorTrap trap;
     auto stub = std::make_shared<StubServer>();
-    for (wb::CallKind k : c.supported) stub->Answer("add", k, Ok(xb::Value::Number(7, 0)));
+    for (automation::CallKind k : c.supported) stub->Answer("add", k, Ok(xb::Value::Number(7, 0)));
     OleAuto o(stub, "Excel.Application");
     xb::Value v = c.arg_count ? o.Invoke("Add", 1) : o.Invoke("Add");
     EXPECT_EQ(stub->log, c.expected_log);
@@ -129,12 +133,12 @@ TEST(OleAutoMemberUse, KindsAreTriedInOrderUntilOneIsSupported) {
 TEST(OleAutoMemberUse, AFailureInsideAMemberIsNotRepeatedAsAnotherKind) {
   ErrorTrap trap;
   auto stub = std::make_shared<StubServer>();
-  wb::CallResult failed;
-  failed.status = wb::kException;
+  automation::CallResult failed;
+  failed.status = automation::kException;
   failed.description = "Cannot access the file.";
   failed.scode = 0x800A03EC;
-  stub->Answer("saveas", wb::CallKind::kMethod, failed);
-  stub->Answer("saveas", wb::CallKind::kGet, Ok());
+  stub->Answer("saveas", automation::CallKind::kMethod, failed);
+  stub->Answer("saveas", automation::CallKind::kGet, Ok());
   OleAuto book(stub, "Excel.Application:Add");
   book.Invoke("SaveAs", "C:\\x\\Matrix.xls");
   EXPECT_EQ(stub->log, (std::vector<std::string>{"SaveAs:method"}));
@@ -171,7 +175,7 @@ TEST(OleAutoMemberUse, ArgumentsReachTheServerNormalised) {
     SCOPED_TRACE(c.name);
     ErrorTrap trap;
     auto stub = std::make_shared<StubServer>();
-    stub->Answer("value", wb::CallKind::kPut, Ok());
+    stub->Answer("value", automation::CallKind::kPut, Ok());
     OleAuto o(stub, "x");
     o.Set("Value", c.in);
     ASSERT_EQ(stub->args_seen.size(), 1u);
@@ -198,12 +202,17 @@ TEST(OleAutoFailures, EveryFailureFillsTheErrorAsDescribed) {
     std::string operation;
   };
   const Case cases[] = {
-      {"unknown name", false, wb::kUnknownName, "", 0, 6, "DISP_E_UNKNOWNNAME", "FOOBAR"},
-      {"unknown name written", true, wb::kUnknownName, "", 0, 6, "DISP_E_UNKNOWNNAME", "_FOOBAR"},
-      {"type mismatch", false, wb::kTypeMismatch, "", 0, 5, "DISP_E_TYPEMISMATCH", "FOOBAR"},
-      {"exception text", false, wb::kException, "Too many rows", 0, 9, "Too many rows", "FOOBAR"},
-      {"exception without text", false, wb::kException, "", 0, 9, "DISP_E_EXCEPTION", "FOOBAR"},
-      {"exception with own code", true, wb::kException, "Bad", 0x800A03EC, 1004, "Bad", "_FOOBAR"},
+      {"unknown name", false, automation::kUnknownName, "", 0, 6, "DISP_E_UNKNOWNNAME", "FOOBAR"},
+      {"unknown name written", true, automation::kUnknownName, "", 0, 6, "DISP_E_UNKNOWNNAME",
+       "_FOOBAR"},
+      {"type mismatch", false, automation::kTypeMismatch, "", 0, 5, "DISP_E_TYPEMISMATCH",
+       "FOOBAR"},
+      {"exception text", false, automation::kException, "Too many rows", 0, 9, "Too many rows",
+       "FOOBAR"},
+      {"exception without text", false, automation::kException, "", 0, 9, "DISP_E_EXCEPTION",
+       "FOOBAR"},
+      {"exception with own code", true, automation::kException, "Bad", 0x800A03EC, 1004, "Bad",
+       "_FOOBAR"},
       {"status without a name", false, 0x80991234, "", 0, 0x1234, "Unknown error", "FOOBAR"},
   };
   for (const Case& c : cases) {
@@ -211,11 +220,12 @@ TEST(OleAutoFailures, EveryFailureFillsTheErrorAsDescribed) {
     ErrorTrap trap;
     trap.substitute = xb::Value::Text("instead");
     auto stub = std::make_shared<StubServer>();
-    wb::CallResult r;
+    automation::CallResult r;
     r.status = c.status;
     r.description = c.description;
     r.scode = c.scode;
-    for (auto k : {wb::CallKind::kMethod, wb::CallKind::kGet, wb::CallKind::kPut}) {
+    for (auto k :
+         {automation::CallKind::kMethod, automation::CallKind::kGet, automation::CallKind::kPut}) {
       stub->Answer("foobar", k, r);
     }
     OleAuto o(stub, "Excel.Application:ActiveSheet");
@@ -241,7 +251,7 @@ TEST(OleAutoFailures, EveryFailureFillsTheErrorAsDescribed) {
 TEST(OleAutoFailures, DefaultValueObjectIsTriedOnceBeforeRaising) {
   ErrorTrap trap;
   auto inner = std::make_shared<StubServer>();
-  inner->Answer("count", wb::CallKind::kGet, Ok(xb::Value::Number(3, 0)));
+  inner->Answer("count", automation::CallKind::kGet, Ok(xb::Value::Number(3, 0)));
   auto outer = std::make_shared<StubServer>();
   outer->default_value = xb::Value::FromObject(inner);
   OleAuto o(outer, "Excel.Application:Sheets");
@@ -268,7 +278,7 @@ TEST(OleAutoObjects, ChildNamesAndHandleLifetimes) {
   ErrorTrap trap;
   auto root = std::make_shared<StubServer>();
   auto books = std::make_shared<StubServer>();
-  root->Answer("workbooks", wb::CallKind::kGet, Ok(xb::Value::FromObject(books)));
+  root->Answer("workbooks", automation::CallKind::kGet, Ok(xb::Value::FromObject(books)));
   std::weak_ptr<StubServer> watch = books;
   {
     OleAuto app(root, "Excel.Application");
@@ -283,7 +293,7 @@ TEST(OleAutoObjects, ChildNamesAndHandleLifetimes) {
 
   // A result that is not an object gives an empty handle whose use raises.
   auto stub = std::make_shared<StubServer>();
-  stub->Answer("name", wb::CallKind::kGet, Ok(xb::Value::Text("Sheet1")));
+  stub->Answer("name", automation::CallKind::kGet, Ok(xb::Value::Text("Sheet1")));
   OleAuto s(stub, "S");
   OleAuto none = s.Obj("Name");
   EXPECT_FALSE(none.valid());
@@ -324,7 +334,7 @@ TEST(OleAutoCreation, FailedCreationRaisesWithTheSymbolicName) {
 TEST(OleAutoCreation, AnObjectSubstituteServesAsTheApplication) {
   ErrorTrap trap;
   auto stub = std::make_shared<StubServer>();
-  stub->Answer("visible", wb::CallKind::kPut, Ok());
+  stub->Answer("visible", automation::CallKind::kPut, Ok());
   trap.substitute = xb::Value::FromObject(stub);
   FactoryScope factory([](const std::string&) { return Created{nullptr, kClassString}; });
   OleAuto o = OleAuto::New("Excel.Application");
@@ -350,17 +360,17 @@ TEST(OleAutoMemberUse, EachUseGetsItsOwnArgumentsAlsoWhenUsesNest) {
   ErrorTrap trap;
   auto inner = std::make_shared<StubServer>();
   auto cell = std::make_shared<StubServer>();
-  inner->Answer("cells", wb::CallKind::kMethod, Ok(xb::Value::FromObject(cell)));
-  cell->Answer("value", wb::CallKind::kPut, Ok());
+  inner->Answer("cells", automation::CallKind::kMethod, Ok(xb::Value::FromObject(cell)));
+  cell->Answer("value", automation::CallKind::kPut, Ok());
 
   // A server that, while it answers, makes uses of its own through OleAuto and then
   // records the arguments it was given.
-  class NestingServer : public wb::Dispatchable {
+  class NestingServer : public automation::Dispatchable {
    public:
     explicit NestingServer(std::shared_ptr<StubServer> s) : inner_(std::move(s)) {}
     std::vector<std::vector<xb::Value>> seen;
-    wb::CallResult Invoke(std::string_view, wb::CallKind kind,
-                          const std::vector<xb::Value>& args) override {
+    automation::CallResult Invoke(std::string_view, automation::CallKind kind,
+                                  const std::vector<xb::Value>& args) override {
       const std::vector<xb::Value> before = args;
       OleAuto other(inner_, "inner");
       other.Obj("Cells", 7, 8, 9).Set("Value", xb::Value::Number(5, 3));
@@ -369,8 +379,8 @@ TEST(OleAutoMemberUse, EachUseGetsItsOwnArgumentsAlsoWhenUsesNest) {
       for (size_t i = 0; i < args.size() && i < before.size(); ++i)
         EXPECT_EQ(xb::ValueAsText(args[i]), xb::ValueAsText(before[i]));
       seen.push_back(args);
-      wb::CallResult r;
-      if (kind != wb::CallKind::kPut) r.value = xb::Value::FromObject(inner_);
+      automation::CallResult r;
+      if (kind != automation::CallKind::kPut) r.value = xb::Value::FromObject(inner_);
       return r;
     }
     std::string ClassName() const override { return "NESTING"; }
@@ -433,9 +443,10 @@ TEST(OleAutoObjects, AnObjectThatIsNoServerGivesAnEmptyHandle) {
   };
   ErrorTrap trap;
   auto stub = std::make_shared<StubServer>();
-  stub->Answer("plain", wb::CallKind::kGet, Ok(xb::Value::FromObject(std::make_shared<Plain>())));
+  stub->Answer("plain", automation::CallKind::kGet,
+               Ok(xb::Value::FromObject(std::make_shared<Plain>())));
   auto other = std::make_shared<StubServer>();
-  stub->Answer("server", wb::CallKind::kGet, Ok(xb::Value::FromObject(other)));
+  stub->Answer("server", automation::CallKind::kGet, Ok(xb::Value::FromObject(other)));
   OleAuto o(stub, "S");
   EXPECT_FALSE(o.Obj("Plain").valid());
   const OleAuto server = o.Obj("Server");

@@ -142,7 +142,8 @@ size_t ExportTest::SavedCount() const {
 bool ExportTest::LeftVisible() const {
   if (backend_ == Backend::kModel) return model_->visible;
   if (!engine_app_) return false;
-  const wb::CallResult visible = engine_app_->Invoke("Visible", wb::CallKind::kGet, {});
+  const automation::CallResult visible =
+      engine_app_->Invoke("Visible", automation::CallKind::kGet, {});
   return visible.ok() && visible.value.IsLogical() && visible.value.logical();
 }
 

@@ -8,8 +8,8 @@ namespace export_test {
 
 namespace {
 
-using wb::CallKind;
-using wb::CallResult;
+using automation::CallKind;
+using automation::CallResult;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -32,7 +32,7 @@ CallResult Obj(std::shared_ptr<xb::Object> o) {
 }
 
 // Members are (name, kind) pairs; a known name with another kind is "not found".
-class ModelObject : public wb::Dispatchable {
+class ModelObject : public automation::Dispatchable {
  public:
   explicit ModelObject(std::shared_ptr<ModelState> state) : state_(std::move(state)) {}
   std::string ClassName() const override { return "MODEL"; }
@@ -46,7 +46,7 @@ class ModelObject : public wb::Dispatchable {
       known = true;
       if (m.kind == kind) return m.run(args);
     }
-    return Status(known ? wb::kMemberNotFound : wb::kUnknownName);
+    return Status(known ? automation::kMemberNotFound : automation::kUnknownName);
   }
 
  protected:
@@ -182,7 +182,7 @@ class SheetObject : public ModelObject {
     });
     Add("cells", CallKind::kGet, [s, sheet](const auto& v) {
       if (v.empty()) return Obj(std::make_shared<RangeObject>(s, Area{sheet}, "all"));
-      if (v.size() != 2) return Status(wb::kBadParamCount);
+      if (v.size() != 2) return Status(automation::kBadParamCount);
       const int r = static_cast<int>(v[0].number()), c = static_cast<int>(v[1].number());
       return Obj(std::make_shared<RangeObject>(s, Area{sheet, r, c, r, c}, "cell"));
     });
@@ -192,7 +192,8 @@ class SheetObject : public ModelObject {
     });
     Add("range", CallKind::kGet, [s, sheet](const auto& v) {
       Area a{sheet};
-      if (!ParseRange(v[0].text(), &a.r1, &a.c1, &a.r2, &a.c2)) return Status(wb::kException);
+      if (!ParseRange(v[0].text(), &a.r1, &a.c1, &a.r2, &a.c2))
+        return Status(automation::kException);
       return Obj(std::make_shared<RangeObject>(s, a, v[0].text()));
     });
   }
@@ -222,7 +223,7 @@ class BookObject : public ModelObject {
   explicit BookObject(std::shared_ptr<ModelState> s) : ModelObject(s) {
     Add("saveas", CallKind::kMethod, [s](const auto& v) {
       if (s->fail_save) {
-        CallResult r = Status(wb::kException);
+        CallResult r = Status(automation::kException);
         r.description = "Cannot save the workbook";
         r.scode = 0x800A03EC;
         return r;
@@ -258,7 +259,7 @@ class AppObject : public ModelObject {
         [s](const auto&) { return Obj(std::make_shared<SheetsObject>(s)); });
     Add("worksheets", CallKind::kGet, [s](const auto& v) {
       const int n = static_cast<int>(v[0].number());
-      if (n < 1 || n > static_cast<int>(s->sheets.size())) return Status(wb::kException);
+      if (n < 1 || n > static_cast<int>(s->sheets.size())) return Status(automation::kException);
       return Obj(std::make_shared<SheetObject>(s, s->sheets[static_cast<size_t>(n - 1)]));
     });
     Add("displayalerts", CallKind::kPut, [s](const auto& v) {
@@ -270,7 +271,7 @@ class AppObject : public ModelObject {
       return Ok();
     });
     Add("activesheet", CallKind::kGet, [s](const auto&) {
-      if (s->sheets.empty()) return Status(wb::kException);
+      if (s->sheets.empty()) return Status(automation::kException);
       return Obj(std::make_shared<SheetObject>(s, s->sheets[0]));
     });
     Add("activewindow", CallKind::kGet,
@@ -308,7 +309,7 @@ bool ParseRange(const std::string& ref, int* r1, int* c1, int* r2, int* c2) {
   return ParseCell(ref.substr(0, colon), r1, c1) && ParseCell(ref.substr(colon + 1), r2, c2);
 }
 
-std::shared_ptr<wb::Dispatchable> NewModelApplication(std::shared_ptr<ModelState> state) {
+std::shared_ptr<automation::Dispatchable> NewModelApplication(std::shared_ptr<ModelState> state) {
   return std::make_shared<AppObject>(std::move(state));
 }
 

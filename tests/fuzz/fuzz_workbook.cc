@@ -133,9 +133,9 @@ bool WorthKeeping(const xb::Value& v) {
   return true;
 }
 
-wb::CallResult Call(const xb::Value& object, std::string_view member, wb::CallKind kind,
-                    const std::vector<xb::Value>& args) {
-  return static_cast<wb::Dispatchable*>(object.object().get())->Invoke(member, kind, args);
+automation::CallResult Call(const xb::Value& object, std::string_view member,
+                            automation::CallKind kind, const std::vector<xb::Value>& args) {
+  return static_cast<automation::Dispatchable*>(object.object().get())->Invoke(member, kind, args);
 }
 
 // A private directory for the saves of one input, gone with it.
@@ -179,13 +179,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t m = in.Byte();
     const std::string member = m == 255 ? in.Bytes(in.Byte() % 17) : kMembers[m % kMemberCount];
     const uint8_t k = in.Byte();
-    const auto kind = wb::CallKind(k % 3);
+    const auto kind = automation::CallKind(k % 3);
     std::vector<xb::Value> args;
     for (int a = 0; a < k / 3 % 4; ++a) args.push_back(ReadArg(in, objects));
     // Files are written only where the run keeps its own.
     if (NameIs(member, "saveas") && !args.empty()) args[0] = xb::Value::Text(path);
-    wb::CallResult r = Call(target, member, kind, args);
-    if (r.status == wb::kException && r.description.empty()) __builtin_trap();  // says why
+    automation::CallResult r = Call(target, member, kind, args);
+    if (r.status == automation::kException && r.description.empty()) __builtin_trap();  // says why
     if (r.ok() && WorthKeeping(r.value)) {
       if (objects.size() < kMaxObjects)
         objects.push_back(r.value);
@@ -195,15 +195,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Every workbook still open is saved.
-  wb::CallResult books = Call(objects[0], "Workbooks", wb::CallKind::kGet, {});
+  automation::CallResult books = Call(objects[0], "Workbooks", automation::CallKind::kGet, {});
   if (!books.ok()) __builtin_trap();
-  wb::CallResult count = Call(books.value, "Count", wb::CallKind::kGet, {});
+  automation::CallResult count = Call(books.value, "Count", automation::CallKind::kGet, {});
   if (!count.ok() || !count.value.IsNumber()) __builtin_trap();
   for (int i = 1; i <= int(count.value.number()); ++i) {
-    wb::CallResult book = Call(books.value, "Item", wb::CallKind::kMethod, {xb::Value::Number(i)});
+    automation::CallResult book =
+        Call(books.value, "Item", automation::CallKind::kMethod, {xb::Value::Number(i)});
     if (!book.ok() || !book.value.IsObject()) __builtin_trap();
-    wb::CallResult saved =
-        Call(book.value, "SaveAs", wb::CallKind::kMethod, {xb::Value::Text(path)});
+    automation::CallResult saved =
+        Call(book.value, "SaveAs", automation::CallKind::kMethod, {xb::Value::Text(path)});
     if (!saved.ok() && saved.description.empty()) __builtin_trap();
     std::remove(path.c_str());
   }

@@ -13,8 +13,8 @@
 
 namespace wbtest {
 
-inline wb::Dispatchable* AsDispatch(const xb::Value& v) {
-  return v.IsObject() ? dynamic_cast<wb::Dispatchable*>(v.object().get()) : nullptr;
+inline automation::Dispatchable* AsDispatch(const xb::Value& v) {
+  return v.IsObject() ? dynamic_cast<automation::Dispatchable*>(v.object().get()) : nullptr;
 }
 
 inline xb::Value N(double n) {
@@ -27,12 +27,12 @@ inline xb::Value L(bool b) {
   return xb::Value::Logical(b);
 }
 
-inline wb::CallResult Try(const xb::Value& object, std::string_view member, wb::CallKind kind,
-                          std::vector<xb::Value> args = {}) {
-  wb::Dispatchable* d = AsDispatch(object);
+inline automation::CallResult Try(const xb::Value& object, std::string_view member,
+                                  automation::CallKind kind, std::vector<xb::Value> args = {}) {
+  automation::Dispatchable* d = AsDispatch(object);
   if (d == nullptr) {
-    wb::CallResult r;
-    r.status = wb::kTypeMismatch;
+    automation::CallResult r;
+    r.status = automation::kTypeMismatch;
     r.description = "not an object";
     return r;
   }
@@ -42,13 +42,13 @@ inline wb::CallResult Try(const xb::Value& object, std::string_view member, wb::
 // A method call or property read that must succeed.
 inline xb::Value Get(const xb::Value& object, std::string_view member,
                      std::vector<xb::Value> args = {}) {
-  wb::CallResult r = Try(object, member, wb::CallKind::kMethod, std::move(args));
+  automation::CallResult r = Try(object, member, automation::CallKind::kMethod, std::move(args));
   EXPECT_TRUE(r.ok()) << member << ": status " << std::hex << r.status << " " << r.description;
   return r.value;
 }
 
 inline void Put(const xb::Value& object, std::string_view member, xb::Value value) {
-  wb::CallResult r = Try(object, member, wb::CallKind::kPut, {std::move(value)});
+  automation::CallResult r = Try(object, member, automation::CallKind::kPut, {std::move(value)});
   EXPECT_TRUE(r.ok()) << member << ": status " << std::hex << r.status << " " << r.description;
 }
 

@@ -243,8 +243,8 @@ TEST(WorkbookFile, TooManyCellFormatsIsAClearErrorAndWritesNothing) {
     }
   }
   const std::string file = dir.path() + "/formats.xls";
-  wb::CallResult r = Try(b.book, "SaveAs", wb::CallKind::kMethod, {T(file)});
-  EXPECT_EQ(r.status, wb::kException);
+  automation::CallResult r = Try(b.book, "SaveAs", automation::CallKind::kMethod, {T(file)});
+  EXPECT_EQ(r.status, automation::kException);
   EXPECT_NE(r.description.find("at most"), std::string::npos) << r.description;
   EXPECT_TRUE(dir.Files().empty());
 }
@@ -269,22 +269,22 @@ TEST(WorkbookFile, AFailedSaveLeavesTheOldWorkbookAndNoTemporaryFile) {
   struct rlimit small = saved;
   small.rlim_cur = 64 * 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  wb::CallResult r = Try(b.book, "SaveAs", wb::CallKind::kMethod, {T(file)});
+  automation::CallResult r = Try(b.book, "SaveAs", automation::CallKind::kMethod, {T(file)});
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, SIG_DFL);
-  EXPECT_EQ(r.status, wb::kException);
+  EXPECT_EQ(r.status, automation::kException);
   EXPECT_NE(r.description.find("Matrix.xls"), std::string::npos) << r.description;
   EXPECT_EQ(ReadFile(file), before);
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"Matrix.xls"});
 
   // A directory that does not exist, and a target that cannot be replaced.
-  r = Try(b.book, "SaveAs", wb::CallKind::kMethod, {T(dir.path() + "/missing/x.xls")});
-  EXPECT_EQ(r.status, wb::kException);
+  r = Try(b.book, "SaveAs", automation::CallKind::kMethod, {T(dir.path() + "/missing/x.xls")});
+  EXPECT_EQ(r.status, automation::kException);
   const std::string blocked = dir.path() + "/blocked.xls";
   ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0);
   ASSERT_EQ(mkdir((blocked + "/inside").c_str(), 0755), 0);
-  r = Try(b.book, "SaveAs", wb::CallKind::kMethod, {T(blocked)});
-  EXPECT_EQ(r.status, wb::kException);
+  r = Try(b.book, "SaveAs", automation::CallKind::kMethod, {T(blocked)});
+  EXPECT_EQ(r.status, automation::kException);
   rmdir((blocked + "/inside").c_str());
   rmdir(blocked.c_str());
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"Matrix.xls"});

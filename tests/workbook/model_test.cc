@@ -7,7 +7,7 @@
 namespace wbtest {
 namespace {
 
-using wb::CallKind;
+using automation::CallKind;
 
 TEST(WorkbookModel, NewWorkbooksHaveTheRequestedSheetsAndDeletionMovesLaterOnesUp) {
   for (int n : {1, 3, 5}) {
@@ -26,8 +26,8 @@ TEST(WorkbookModel, NewWorkbooksHaveTheRequestedSheetsAndDeletionMovesLaterOnesU
                 "Sheet" + std::to_string(n - left + 2));
     }
     EXPECT_EQ(Get(Get(app, "ActiveSheet"), "Name").text(), "Sheet" + std::to_string(n));
-    wb::CallResult last = Try(Get(app, "Worksheets", {N(1)}), "Delete", CallKind::kMethod);
-    EXPECT_EQ(last.status, wb::kException);
+    automation::CallResult last = Try(Get(app, "Worksheets", {N(1)}), "Delete", CallKind::kMethod);
+    EXPECT_EQ(last.status, automation::kException);
   }
 }
 
@@ -39,7 +39,7 @@ TEST(WorkbookModel, AddWithTheSingleSheetTemplateAndCountOfWorkbooks) {
   Get(books, "Add");
   EXPECT_EQ(Get(books, "Count").number(), 2);
   EXPECT_EQ(Get(Get(app, "ActiveWorkbook"), "Name").text(), "Book2");
-  EXPECT_EQ(Try(books, "Add", CallKind::kMethod, {N(7)}).status, wb::kException);
+  EXPECT_EQ(Try(books, "Add", CallKind::kMethod, {N(7)}).status, automation::kException);
 }
 
 TEST(WorkbookModel, ApplicationPropertiesReadBackWhatWasPut) {
@@ -51,7 +51,8 @@ TEST(WorkbookModel, ApplicationPropertiesReadBackWhatWasPut) {
   EXPECT_TRUE(Get(app, "Visible").logical());
   EXPECT_FALSE(Get(app, "DisplayAlerts").logical());
   EXPECT_FALSE(Get(app, "Name").text().empty());
-  EXPECT_EQ(Try(app, "ActiveSheet", CallKind::kGet).status, wb::kException);  // no workbook yet
+  EXPECT_EQ(Try(app, "ActiveSheet", CallKind::kGet).status,
+            automation::kException);  // no workbook yet
 }
 
 TEST(WorkbookModel, UnknownMembersAndWrongKindsFailLikeAServer) {
@@ -65,17 +66,18 @@ TEST(WorkbookModel, UnknownMembersAndWrongKindsFailLikeAServer) {
     CallKind kind;
     uint32_t status;
   } cases[] = {
-      {"application", b.app, "Wrkbooks", CallKind::kMethod, wb::kUnknownName},
-      {"workbooks", Get(b.app, "Workbooks"), "Opn", CallKind::kMethod, wb::kUnknownName},
-      {"workbook", b.book, "SaveCopyAs", CallKind::kMethod, wb::kUnknownName},
-      {"sheet", b.sheet, "Cels", CallKind::kMethod, wb::kUnknownName},
-      {"range", cell, "Valeu", CallKind::kPut, wb::kUnknownName},
-      {"font", font, "Underlined", CallKind::kGet, wb::kUnknownName},
-      {"interior", Get(cell, "Interior"), "Pattern", CallKind::kGet, wb::kUnknownName},
-      {"border", Get(cell, "Borders", {N(9)}), "Thickness", CallKind::kGet, wb::kUnknownName},
-      {"window", b.window, "Zoom", CallKind::kGet, wb::kUnknownName},
-      {"put on a method", cell, "Merge", CallKind::kPut, wb::kMemberNotFound},
-      {"put on a read-only", b.app, "Workbooks", CallKind::kPut, wb::kMemberNotFound},
+      {"application", b.app, "Wrkbooks", CallKind::kMethod, automation::kUnknownName},
+      {"workbooks", Get(b.app, "Workbooks"), "Opn", CallKind::kMethod, automation::kUnknownName},
+      {"workbook", b.book, "SaveCopyAs", CallKind::kMethod, automation::kUnknownName},
+      {"sheet", b.sheet, "Cels", CallKind::kMethod, automation::kUnknownName},
+      {"range", cell, "Valeu", CallKind::kPut, automation::kUnknownName},
+      {"font", font, "Underlined", CallKind::kGet, automation::kUnknownName},
+      {"interior", Get(cell, "Interior"), "Pattern", CallKind::kGet, automation::kUnknownName},
+      {"border", Get(cell, "Borders", {N(9)}), "Thickness", CallKind::kGet,
+       automation::kUnknownName},
+      {"window", b.window, "Zoom", CallKind::kGet, automation::kUnknownName},
+      {"put on a method", cell, "Merge", CallKind::kPut, automation::kMemberNotFound},
+      {"put on a read-only", b.app, "Workbooks", CallKind::kPut, automation::kMemberNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,17 +94,17 @@ TEST(WorkbookModel, CellAddressesPastTheLimitsFailNamingTheLimit) {
     const char* named;
   } cases[] = {{65537, 1, "65536"}, {1, 257, "256"}, {0, 1, "from 1"}, {1, 0, "from 1"}};
   for (const Case& c : cases) {
-    wb::CallResult r = Try(b.sheet, "Cells", CallKind::kMethod, {N(c.row), N(c.column)});
-    EXPECT_EQ(r.status, wb::kException) << c.row << "," << c.column;
+    automation::CallResult r = Try(b.sheet, "Cells", CallKind::kMethod, {N(c.row), N(c.column)});
+    EXPECT_EQ(r.status, automation::kException) << c.row << "," << c.column;
     EXPECT_NE(r.description.find(c.named), std::string::npos) << r.description;
   }
   EXPECT_TRUE(Try(b.sheet, "Cells", CallKind::kMethod, {N(65536), N(256)}).ok());
-  EXPECT_EQ(Try(b.sheet, "Range", CallKind::kMethod, {T("A1:IW1")}).status, wb::kException);
-  EXPECT_EQ(Try(b.sheet, "Range", CallKind::kMethod, {T("A65537")}).status, wb::kException);
-  EXPECT_EQ(Try(b.sheet, "Columns", CallKind::kMethod, {N(257)}).status, wb::kException);
+  EXPECT_EQ(Try(b.sheet, "Range", CallKind::kMethod, {T("A1:IW1")}).status, automation::kException);
+  EXPECT_EQ(Try(b.sheet, "Range", CallKind::kMethod, {T("A65537")}).status, automation::kException);
+  EXPECT_EQ(Try(b.sheet, "Columns", CallKind::kMethod, {N(257)}).status, automation::kException);
   std::string long_text(32768, 'x');
-  wb::CallResult r = Try(Cell(b.sheet, 1, 1), "Value", CallKind::kPut, {T(long_text)});
-  EXPECT_EQ(r.status, wb::kException);
+  automation::CallResult r = Try(Cell(b.sheet, 1, 1), "Value", CallKind::kPut, {T(long_text)});
+  EXPECT_EQ(r.status, automation::kException);
   EXPECT_NE(r.description.find("32767"), std::string::npos) << r.description;
 }
 
@@ -130,7 +132,7 @@ TEST(WorkbookModel, ValuesReadBackAsTheyWereGiven) {
   Put(Get(b.sheet, "Range", {T("C1:D2")}), "Value", N(4));
   EXPECT_EQ(Get(Cell(b.sheet, 2, 4), "Value").number(), 4);
   EXPECT_EQ(Try(Get(b.sheet, "Columns", {N(1)}), "Value", CallKind::kPut, {N(1)}).status,
-            wb::kException);
+            automation::kException);
 }
 
 TEST(WorkbookModel, MergeKeepsOnlyTheTopLeftValue) {
@@ -143,7 +145,7 @@ TEST(WorkbookModel, MergeKeepsOnlyTheTopLeftValue) {
   EXPECT_TRUE(Get(Cell(b.sheet, 1, 3), "MergeCells").logical());
   EXPECT_FALSE(Get(Cell(b.sheet, 2, 1), "MergeCells").logical());
   EXPECT_EQ(Try(Get(b.sheet, "Range", {T("C1:E1")}), "Merge", CallKind::kMethod).status,
-            wb::kException);
+            automation::kException);
 }
 
 // Formatting calls replayed in order: a column or the whole sheet reaches the cells that
@@ -199,9 +201,10 @@ TEST(WorkbookModel, ColoursAndBordersReadBack) {
   Put(bottom, "ColorIndex", N(-4105));
   EXPECT_EQ(Get(Get(Cell(b.sheet, 2, 3), "Borders", {N(9)}), "LineStyle").number(), 1);
   EXPECT_EQ(Get(Get(Cell(b.sheet, 1, 3), "Borders", {N(9)}), "LineStyle").number(), -4142);
-  EXPECT_EQ(Try(bottom, "LineStyle", CallKind::kPut, {N(99)}).status, wb::kException);
-  EXPECT_EQ(Try(Get(band, "Font"), "Color", CallKind::kPut, {N(-5)}).status, wb::kException);
-  EXPECT_EQ(Try(band, "Borders", CallKind::kMethod, {N(5)}).status, wb::kException);
+  EXPECT_EQ(Try(bottom, "LineStyle", CallKind::kPut, {N(99)}).status, automation::kException);
+  EXPECT_EQ(Try(Get(band, "Font"), "Color", CallKind::kPut, {N(-5)}).status,
+            automation::kException);
+  EXPECT_EQ(Try(band, "Borders", CallKind::kMethod, {N(5)}).status, automation::kException);
 }
 
 // A weight on an edge that has no line draws it as a continuous line. Every cell here
@@ -253,7 +256,7 @@ TEST(WorkbookModel, SheetNamesFollowTheFileFormatRules) {
                {"SHEET2", false},
                {"Sheet1", true}};
   for (const Case& c : cases) {
-    wb::CallResult r = Try(b.sheet, "Name", CallKind::kPut, {T(c.name)});
+    automation::CallResult r = Try(b.sheet, "Name", CallKind::kPut, {T(c.name)});
     EXPECT_EQ(r.ok(), c.accepted) << c.name << ": " << r.description;
   }
 }
@@ -273,8 +276,8 @@ TEST(WorkbookModel, HandlesOfADeletedSheetFail) {
   xb::Value first = Get(b.app, "Worksheets", {N(1)});
   xb::Value cell = Cell(first, 1, 1);
   Get(first, "Delete");
-  EXPECT_EQ(Try(first, "Name", CallKind::kGet).status, wb::kException);
-  EXPECT_EQ(Try(cell, "Value", CallKind::kPut, {N(1)}).status, wb::kException);
+  EXPECT_EQ(Try(first, "Name", CallKind::kGet).status, automation::kException);
+  EXPECT_EQ(Try(cell, "Value", CallKind::kPut, {N(1)}).status, automation::kException);
   EXPECT_EQ(Get(Get(b.app, "ActiveSheet"), "Name").text(), "Sheet2");
 }
 

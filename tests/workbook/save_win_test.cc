@@ -33,16 +33,16 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-void SaveText(const std::string& path, const char* text, wb::CallResult* result) {
+void SaveText(const std::string& path, const char* text, automation::CallResult* result) {
   Book b(1);
   Put(Cell(b.sheet, 1, 1), "Value", T(text));
-  *result = Try(b.book, "SaveAs", wb::CallKind::kMethod, {T(path)});
+  *result = Try(b.book, "SaveAs", automation::CallKind::kMethod, {T(path)});
 }
 
 TEST(WorkbookSaveWindows, ReplacesTheOldFileAndLeavesNoTemporaryFile) {
   TempDir dir("wbsave");
   const std::string file = dir.path() + "\\Matrix.xls";
-  wb::CallResult r;
+  automation::CallResult r;
   SaveText(file, "first", &r);
   ASSERT_TRUE(r.ok()) << r.description;
   const std::string first = ReadFile(file);
@@ -57,7 +57,7 @@ TEST(WorkbookSaveWindows, ReplacesTheOldFileAndLeavesNoTemporaryFile) {
 TEST(WorkbookSaveWindows, AFileHeldOpenIsAnErrorAndStaysAsItWas) {
   TempDir dir("wbheld");
   const std::string file = dir.path() + "\\Invoice.xls";
-  wb::CallResult r;
+  automation::CallResult r;
   SaveText(file, "old", &r);
   ASSERT_TRUE(r.ok()) << r.description;
   const std::string before = ReadFile(file);
@@ -66,7 +66,7 @@ TEST(WorkbookSaveWindows, AFileHeldOpenIsAnErrorAndStaysAsItWas) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   SaveText(file, "new", &r);
   CloseHandle(held);
-  EXPECT_EQ(r.status, wb::kException);
+  EXPECT_EQ(r.status, automation::kException);
   EXPECT_NE(r.description.find("Invoice.xls"), std::string::npos) << r.description;
   // A sharing violation, named as such, not a plain "access denied".
   EXPECT_NE(r.description.find("in use by another program"), std::string::npos) << r.description;
@@ -75,7 +75,7 @@ TEST(WorkbookSaveWindows, AFileHeldOpenIsAnErrorAndStaysAsItWas) {
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"Invoice.xls"});
 
   SaveText(dir.path() + "\\missing\\x.xls", "x", &r);
-  EXPECT_EQ(r.status, wb::kException);
+  EXPECT_EQ(r.status, automation::kException);
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"Invoice.xls"});
 }
 
@@ -84,7 +84,7 @@ TEST(WorkbookSaveWindows, AFileHeldOpenIsAnErrorAndStaysAsItWas) {
 TEST(WorkbookSaveWindows, AReadOnlyWorkbookIsRefusedAndKeptWithItsMark) {
   TempDir dir("wbro");
   const std::string file = dir.path() + "\\Matrix.xls";
-  wb::CallResult r;
+  automation::CallResult r;
   SaveText(file, "old", &r);
   ASSERT_TRUE(r.ok()) << r.description;
   const std::string before = ReadFile(file);
@@ -92,7 +92,7 @@ TEST(WorkbookSaveWindows, AReadOnlyWorkbookIsRefusedAndKeptWithItsMark) {
   SaveText(file, "new", &r);
   const DWORD attributes = GetFileAttributesA(file.c_str());
   SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(r.status, wb::kException);
+  EXPECT_EQ(r.status, automation::kException);
   EXPECT_NE(r.description.find("Matrix.xls\" is read-only"), std::string::npos) << r.description;
   EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_EQ(ReadFile(file), before);

@@ -1,11 +1,13 @@
-// The late-bound call interface of the built-in workbook engine. Every object of its
-// model (application, workbooks, workbook, sheets, sheet, range, font, interior,
-// borders, window) answers Invoke like an automation server's IDispatch:
+// The late-bound call interface every automation object answers, whichever backend
+// serves it (the built-in workbook engine, the COM backend, a test's stub). It is a
+// small target of its own (xb_dispatch), below both the automation layer and the
+// workbook engine: the engine implements it without knowing the automation layer, and
+// the COM backend uses it without knowing the engine.
 //   - member names are case-insensitive;
 //   - kind kMethod, kGet or kPut, as the caller asks (the automation layer tries a
 //     method, then a property read, then, given arguments, a put);
 //   - arguments are run-time values: texts, numbers (whole numbers as 32-bit integers,
-//     fractions as doubles), logicals, or objects of this model;
+//     fractions as doubles), logicals, or objects that are themselves Dispatchable;
 //   - the result is a value; an object comes back as a value of type O whose object is
 //     a Dispatchable.
 // A failure is reported with the COM status a server would give: kUnknownName for a
@@ -18,11 +20,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/value.h"
 
-namespace wb {
+namespace automation {
 
 enum class CallKind { kMethod, kGet, kPut };
 
@@ -52,4 +55,31 @@ class Dispatchable : public xb::Object {
   bool Dispatches() const final { return true; }
 };
 
-}  // namespace wb
+// Results without an exception's details.
+inline CallResult StatusResult(uint32_t status) {
+  CallResult r;
+  r.status = status;
+  return r;
+}
+inline CallResult Ok(xb::Value value = xb::Value()) {
+  CallResult r;
+  r.value = std::move(value);
+  return r;
+}
+inline CallResult ObjectResult(std::shared_ptr<Dispatchable> object) {
+  return Ok(xb::Value::FromObject(std::move(object)));
+}
+inline CallResult UnknownName() {
+  return StatusResult(kUnknownName);
+}
+inline CallResult MemberNotFound() {
+  return StatusResult(kMemberNotFound);
+}
+inline CallResult BadParamCount() {
+  return StatusResult(kBadParamCount);
+}
+inline CallResult TypeMismatch() {
+  return StatusResult(kTypeMismatch);
+}
+
+}  // namespace automation
