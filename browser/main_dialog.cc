@@ -37,7 +37,14 @@ MainDialog::MainDialog(shell::MainState& state, gui::TFont* data_font, ExportEnt
   BindButtons();
 }
 
-MainDialog::~MainDialog() = default;
+MainDialog::~MainDialog() {
+  ForgetGrids();
+}
+
+void MainDialog::ForgetGrids() {
+  state_.OCOL = nullptr;
+  state_.OBRW1 = nullptr;
+}
 
 void MainDialog::BindButtons() {
   gui::TDialog* dlg = dialog_.get();
@@ -90,9 +97,11 @@ void MainDialog::Start() {
 
 int MainDialog::Run() {
   gui::TDialog& dlg = *dialog_;
-  return dlg.Activate(
+  const int result = dlg.Activate(
       dlg.bLClicked, dlg.bMoved, dlg.bPainted, true, {}, true, [this](gui::TDialog&) { Start(); },
       dlg.bRClicked);
+  ForgetGrids();  // their windows are gone: MAIN's variables must not point at them
+  return result;
 }
 
 void RunMainDialog(shell::MainState& state, gui::TFont* data_font, ExportEntries exports) {

@@ -41,7 +41,9 @@ class MainDialog {
   MainDialog(const MainDialog&) = delete;
   MainDialog& operator=(const MainDialog&) = delete;
 
-  int Run();  // modal; the dialog and its controls are gone when it returns
+  // Modal; the dialog and its controls are gone when it returns, and the state's grid
+  // variables (OCOL, OBRW1) are null again.
+  int Run();
 
   gui::TDialog& dialog() { return *dialog_; }
   gui::TXBrowse* column_browser() const { return column_browser_; }
@@ -49,6 +51,7 @@ class MainDialog {
 
  private:
   void BindButtons();
+  void ForgetGrids();
   void ChooseSample(int sample);
   void CreateSheet();
   void Start();

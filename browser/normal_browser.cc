@@ -41,8 +41,7 @@ gui::TXBrowse* CreateNormalBrowser(gui::TDialog& dialog, shell::MainState& state
   grid->nHeaderLines = 1;
   grid->nDataLines = 1;
   grid->bChange = [&state] {
-    auto* brw = static_cast<gui::TXBrowse*>(state.OBRW1);
-    gui::MsgAlert(RowText(*brw), "Row");
+    gui::MsgAlert(RowText(*state.OBRW1), "Row");
     gui::MsgAlert(CustomerText(), "Customer");
   };
   grid->CreateFromResource(kNormalBrowserId);

@@ -32,11 +32,14 @@ TEST(MainDialog, OpensOnOrderOneWithTheIdHeaderRedAndTheFocusInTheColumnBrowser)
   TableState at_open{};
   std::vector<long> colours;
   bool loop = false;
+  bool grids_in_state = false;
   h.script().Do([&] {
     title = WindowText(h.dialog());
     at_open = Now(h);
     colours = HeaderTextColours(h.upper());
     loop = gui::WindowLoopRunning();
+    grids_in_state =
+        h.state.OBRW1 == h.main().normal_browser() && h.state.OCOL == h.upper().aCols[5].get();
   });
   h.script().Settle(8);
   h.ClickButton(10);
@@ -54,8 +57,10 @@ TEST(MainDialog, OpensOnOrderOneWithTheIdHeaderRedAndTheFocusInTheColumnBrowser)
   EXPECT_TRUE(h.script().unexpected_boxes().empty()) << h.script().unexpected_boxes()[0];
   EXPECT_EQ(Headers(h.upper()), (std::vector<std::string>{"ID-No.", "Customer", "Product",
                                                           "Invoice", "Value", "Date"}));
-  EXPECT_EQ(h.state.OBRW1, h.main().normal_browser());
-  EXPECT_EQ(h.state.OCOL, h.upper().aCols[5].get());
+  // MAIN's grid variables point at the grids while the dialog runs, and at nothing after.
+  EXPECT_TRUE(grids_in_state);
+  EXPECT_EQ(h.state.OBRW1, nullptr);
+  EXPECT_EQ(h.state.OCOL, nullptr);
   EXPECT_EQ(tables::CurrentArea(), 1);
   EXPECT_TRUE(h.tables.errors.empty());
 }
