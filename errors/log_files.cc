@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/env.h"
+#include "platform/system.h"
 #include "runtime/error.h"
 #include "runtime/sequence.h"
 
@@ -10,11 +11,7 @@ namespace errors {
 
 namespace {
 
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
+constexpr char kSeparator = platform::kPathSeparator;
 
 class EnvFiles : public LogFileSystem {
  public:

@@ -63,9 +63,4 @@ void EXCEL_3(ExportHost& host);
 // Sample 1 to 3.
 void RunExport(int sample, ExportHost& host);
 
-#ifdef _WIN32
-// The host with the framework's progress dialog, message boxes and clipboard.
-ExportHost& WindowsExportHost();
-#endif
-
 }  // namespace exporter

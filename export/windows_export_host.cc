@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "export/export_run.h"
 #include "export/message_pacer.h"
+#include "export/windows_export_host.h"
 #include "gui/clipboard.h"
 #include "gui/message_box.h"
 #include "gui/msg_meter.h"

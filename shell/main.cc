@@ -5,7 +5,7 @@
 
 #include "browser/main_dialog.h"
 #include "errors/win/errorsys.h"
-#include "export/export_run.h"
+#include "export/windows_export_host.h"
 #include "gui/font.h"
 #include "gui/module.h"
 #include "gui/startup_progress.h"

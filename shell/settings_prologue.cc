@@ -2,10 +2,6 @@
 
 #include "runtime/settings.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace shell {
 
 void ApplySettingsPrologue() {

@@ -1,10 +1,6 @@
 #include "runtime/alert.h"
 
-#include <cstdio>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/system.h"
 
 namespace xb {
 
@@ -26,11 +22,7 @@ void ShowStopBox(const std::string& title, const std::string& text) {
     hook()(title, text);
     return;
   }
-#ifdef _WIN32
-  MessageBoxA(GetActiveWindow(), text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
-#else
-  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-#endif
+  platform::ShowStopMessage(title, text);
 }
 
 }  // namespace xb

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/system.h"
 #include "runtime/settings.h"
 
 namespace xb {
@@ -114,12 +115,7 @@ namespace {
 std::tm LocalNow(double* fraction) {
   auto now = std::chrono::system_clock::now();
   std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &t);
-#else
-  localtime_r(&t, &tm);
-#endif
+  std::tm tm = platform::LocalTime(t);
   if (fraction) {
     auto since = now.time_since_epoch();
     auto whole = std::chrono::duration_cast<std::chrono::seconds>(since);

@@ -1,56 +1,8 @@
 #include "runtime/oem_text.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/system.h"
 
 namespace xb {
-
-#ifdef _WIN32
-
-namespace {
-
-// A marked code page's bytes in the ANSI page, asked of the system once per page: each
-// byte on its own, so that a character without a Windows equivalent (or a lead byte of a
-// double-byte page) stays one character, '?'.
-struct ByteMap {
-  int code_page = -1;
-  char to_ansi[256];
-};
-
-const ByteMap& MapOf(int code_page) {
-  thread_local ByteMap map;
-  if (map.code_page == code_page) return map;
-  for (int b = 0; b < 256; ++b) {
-    const char byte = static_cast<char>(b);
-    wchar_t wide = 0;
-    char narrow = '?';
-    if (MultiByteToWideChar(static_cast<UINT>(code_page), 0, &byte, 1, &wide, 1) != 1 ||
-        WideCharToMultiByte(CP_ACP, 0, &wide, 1, &narrow, 1, nullptr, nullptr) != 1) {
-      narrow = '?';
-    }
-    map.to_ansi[b] = narrow;
-  }
-  map.code_page = code_page;
-  return map;
-}
-
-}  // namespace
-
-std::string TableTextToAnsi(std::string_view text, int table_code_page) {
-  if (text.empty()) return std::string();
-  std::string out(text.size(), '\0');
-  if (table_code_page == 0) {
-    OemToCharBuffA(text.data(), out.data(), static_cast<DWORD>(text.size()));
-    return out;
-  }
-  const ByteMap& map = MapOf(table_code_page);
-  for (size_t i = 0; i < text.size(); ++i)
-    out[i] = map.to_ansi[static_cast<unsigned char>(text[i])];
-  return out;
-}
-
-#else
 
 namespace {
 
@@ -80,6 +32,8 @@ constexpr unsigned char kFrom850[128] = {
 }  // namespace
 
 std::string TableTextToAnsi(std::string_view text, int table_code_page) {
+  std::string converted;
+  if (platform::SystemTextToAnsi(text, table_code_page, &converted)) return converted;
   if (table_code_page == 1252) return std::string(text);
   const unsigned char* high = table_code_page == 850 ? kFrom850 : kFrom437;
   const bool known = table_code_page == 0 || table_code_page == 437 || table_code_page == 850;
@@ -90,7 +44,5 @@ std::string TableTextToAnsi(std::string_view text, int table_code_page) {
   }
   return out;
 }
-
-#endif
 
 }  // namespace xb

@@ -1,12 +1,9 @@
 #include "runtime/quit.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/system.h"
 
 namespace xb {
 
@@ -48,11 +45,7 @@ void Quit() {
   if (end_hook()) {
     end_hook()(exit_code);
   }
-#ifdef _WIN32
-  ExitProcess(static_cast<UINT>(exit_code));
-#else
-  std::_Exit(exit_code);
-#endif
+  platform::EndProcess(exit_code);
 }
 
 }  // namespace xb

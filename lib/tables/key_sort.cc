@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/system.h"
+
 namespace tables {
 namespace {
 
@@ -178,11 +180,7 @@ constexpr size_t kReadBuffer = 64 * 1024;
 std::atomic<uint64_t> g_sorter_serial{0};
 
 int SeekTo(std::FILE* f, int64_t offset) {
-#ifdef _WIN32
-  return _fseeki64(f, offset, SEEK_SET);
-#else
-  return fseeko(f, off_t(offset), SEEK_SET);
-#endif
+  return platform::SeekStream(f, offset);
 }
 }  // namespace
 
