@@ -11,18 +11,40 @@
 namespace tables {
 namespace {
 
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+namespace L = cdx_layout;
+constexpr uint32_t kNone = L::kNoPage;
 constexpr int kMaxDepth = 32;
-constexpr uint16_t kRoot = 0x01;
-constexpr uint16_t kLeaf = 0x02;
+constexpr uint16_t kRoot = L::kRootNode;
+constexpr uint16_t kLeaf = L::kLeafNode;
 
 std::string At(uint32_t offset) {
   return " at offset " + std::to_string(offset);
 }
 
 bool PageInside(const std::vector<uint8_t>& b, uint32_t offset) {
-  return offset >= 2 * kCdxPage && offset % kCdxPage == 0 &&
+  return offset >= L::kTagHeaderSize && offset % kCdxPage == 0 &&
          uint64_t(offset) + kCdxPage <= b.size();
+}
+
+// The child page word of entry i of an interior node (big-endian).
+template <class Byte>
+Byte* ChildWord(Byte* page, uint32_t i, int key_length) {
+  const uint32_t entry = uint32_t(key_length) + L::kInteriorEntryExtra;
+  return page + L::kInteriorEntries + i * entry + uint32_t(key_length) + L::kInteriorChild;
+}
+
+// Moves a node's sibling pointers and, in an interior node, its child pointers by shift.
+void MoveNodePointers(uint8_t* page, int key_length, uint32_t shift) {
+  for (size_t side : {L::kNodeLeft, L::kNodeRight}) {
+    uint32_t s = GetLe32(page + side);
+    if (s != kNone) PutLe32(page + side, s + shift);
+  }
+  if (GetLe16(page + L::kNodeAttributes) & kLeaf) return;
+  const uint32_t count = GetLe16(page + L::kNodeCount);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* child = ChildWord(page, i, key_length);
+    PutBe32(child, GetBe32(child) + shift);
+  }
 }
 
 // One decoded leaf: entry layout read from its header.
@@ -33,21 +55,22 @@ struct LeafLayout {
 };
 
 std::string ReadLeafLayout(const uint8_t* page, int key_length, LeafLayout& l) {
-  l.count = GetLe16(page + 2);
-  l.rec_mask = GetLe32(page + 14);
-  l.dup_mask = page[18];
-  l.trail_mask = page[19];
-  l.rbits = page[20];
-  l.dbits = page[21];
-  l.tbits = page[22];
-  l.entry_size = page[23];
+  l.count = GetLe16(page + L::kNodeCount);
+  l.rec_mask = GetLe32(page + L::kLeafRecordMask);
+  l.dup_mask = page[L::kLeafDupMask];
+  l.trail_mask = page[L::kLeafTrailMask];
+  l.rbits = page[L::kLeafRecordBits];
+  l.dbits = page[L::kLeafDupBits];
+  l.tbits = page[L::kLeafTrailBits];
+  l.entry_size = page[L::kLeafEntrySize];
   if (l.count == 0) return {};
   if (l.entry_size < 1 || l.entry_size > 8) return "leaf entry size out of range";
   if (l.rbits + l.dbits + l.tbits > 8 * l.entry_size || l.rbits > 32 || l.rbits == 0)
     return "leaf bit widths do not fit the entry size";
   // The count masks are a byte each in the leaf header: wider counts cannot be.
   if (l.dbits > 8 || l.tbits > 8) return "leaf bit widths out of range";
-  if (24 + uint64_t(l.count) * l.entry_size > kCdxPage) return "leaf entries overflow the page";
+  if (L::kLeafEntries + uint64_t(l.count) * l.entry_size > kCdxPage)
+    return "leaf entries overflow the page";
   (void)key_length;
   return {};
 }
@@ -65,13 +88,13 @@ std::string ForEachLeafEntry(const uint8_t* page, int key_length, Fn fn) {
   LeafLayout l;
   if (auto why = ReadLeafLayout(page, key_length, l); !why.empty()) return why;
   uint32_t p = kCdxPage;
-  const uint32_t entries_end = 24 + l.count * uint32_t(l.entry_size);
+  const uint32_t entries_end = uint32_t(L::kLeafEntries) + l.count * uint32_t(l.entry_size);
   const uint64_t rec_mask = LowBits(l.rbits);
   const uint64_t dup_mask = LowBits(l.dbits);
   const uint64_t trail_mask = LowBits(l.tbits);
   for (uint32_t i = 0; i < l.count; ++i) {
     uint64_t v = 0;
-    const uint8_t* e = page + 24 + i * uint32_t(l.entry_size);
+    const uint8_t* e = page + L::kLeafEntries + i * uint32_t(l.entry_size);
     for (int k = l.entry_size - 1; k >= 0; --k) v = (v << 8) | e[k];
     uint32_t recno = uint32_t(v & rec_mask);
     int dup = int((v >> l.rbits) & dup_mask);
@@ -99,8 +122,8 @@ struct Walker {
     seen[index] = 1;
     tag->tree_pages.push_back(offset);
     const uint8_t* page = b.data() + offset;
-    uint16_t attr = uint16_t(GetLe16(page));
-    uint32_t count = GetLe16(page + 2);
+    uint16_t attr = uint16_t(GetLe16(page + L::kNodeAttributes));
+    uint32_t count = GetLe16(page + L::kNodeCount);
     if (attr & kLeaf) {
       auto why =
           ForEachLeafEntry(page, key_length, [](uint32_t, int, int, const uint8_t*, uint32_t) {});
@@ -108,11 +131,11 @@ struct Walker {
       tag->leaves.push_back(offset);
       return {};
     }
-    uint32_t entry = uint32_t(key_length) + 8;
-    if (count == 0 || 12 + uint64_t(count) * entry > kCdxPage)
+    uint32_t entry = uint32_t(key_length) + L::kInteriorEntryExtra;
+    if (count == 0 || L::kInteriorEntries + uint64_t(count) * entry > kCdxPage)
       return "interior node key count out of range" + At(offset);
     for (uint32_t i = 0; i < count; ++i) {
-      uint32_t child = GetBe32(page + 12 + i * entry + key_length + 4);
+      uint32_t child = GetBe32(ChildWord(page, i, key_length));
       if (auto why = Walk(child, depth + 1); !why.empty()) return why;
     }
     return {};
@@ -120,19 +143,20 @@ struct Walker {
 };
 
 std::string ParseHeaderPage(const std::vector<uint8_t>& b, uint32_t offset, CdxTag& t) {
-  if (offset % kCdxPage != 0 || uint64_t(offset) + 2 * kCdxPage > b.size())
+  if (offset % kCdxPage != 0 || uint64_t(offset) + L::kTagHeaderSize > b.size())
     return "tag header out of range" + At(offset);
   const uint8_t* h = b.data() + offset;
   t.header_offset = offset;
-  t.root = GetLe32(h);
-  t.key_length = int(GetLe16(h + 12));
-  t.options = h[14];
-  if (t.key_length < 1 || t.key_length > 240) return "key length out of range" + At(offset);
-  uint32_t key_len = GetLe16(h + 510);
-  uint32_t for_len = GetLe16(h + 506);
+  t.root = GetLe32(h + L::kTagRoot);
+  t.key_length = int(GetLe16(h + L::kTagKeyLength));
+  t.options = h[L::kTagOptions];
+  if (t.key_length < 1 || t.key_length > L::kMaxKeyLength)
+    return "key length out of range" + At(offset);
+  uint32_t key_len = GetLe16(h + L::kTagKeyTextLength);
+  uint32_t for_len = GetLe16(h + L::kTagForLength);
   if (key_len > kCdxPage || key_len + for_len > kCdxPage)
     return "expression lengths out of range" + At(offset);
-  const char* pool = reinterpret_cast<const char*>(h + 512);
+  const char* pool = reinterpret_cast<const char*>(h + L::kTagExpressions);
   t.key_text.assign(pool, strnlen(pool, key_len));
   if (for_len > 1 && key_len < kCdxPage)
     t.for_text.assign(pool + key_len, strnlen(pool + key_len, kCdxPage - key_len));
@@ -151,7 +175,7 @@ std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
   out = CdxFile{};
   out.bytes = std::move(bytes);
   const auto& b = out.bytes;
-  if (b.size() < 3 * kCdxPage) return "the index file is shorter than its header";
+  if (b.size() < L::kTagHeaderSize + kCdxPage) return "the index file is shorter than its header";
   if (b.size() % kCdxPage) return "the index file size is not a multiple of 512";
   CdxTag dir;
   if (auto why = ParseHeaderPage(b, 0, dir); !why.empty()) return why;
@@ -168,7 +192,7 @@ std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
     std::string name = n.key;
     while (!name.empty() && (name.back() == ' ' || name.back() == 0)) name.pop_back();
     if (auto why = ParseHeaderPage(b, n.recno, t); !why.empty()) return "tag " + name + ": " + why;
-    if (n.recno < 2 * kCdxPage || seen[n.recno / kCdxPage] || seen[n.recno / kCdxPage + 1])
+    if (n.recno < L::kTagHeaderSize || seen[n.recno / kCdxPage] || seen[n.recno / kCdxPage + 1])
       return "tag " + name + ": header overlaps another page" + At(n.recno);
     Mark(seen, n.recno);
     t.name = name;
@@ -285,18 +309,19 @@ struct TreeBuilder {
     int prev_sig = 0;
     auto finish = [&]() {
       uint8_t* p = image.data() + page;
-      PutLe16(p, kLeaf);
-      PutLe16(p + 2, n);
-      PutLe32(p + 4, kNone);
-      PutLe32(p + 8, kNone);
-      PutLe16(p + 12, key_end - 24 - n * uint32_t(entry_size));
-      PutLe32(p + 14, rbits >= 32 ? 0xFFFFFFFFu : ((1u << rbits) - 1));
-      p[18] = uint8_t((1u << dbits) - 1);
-      p[19] = uint8_t((1u << tbits) - 1);
-      p[20] = uint8_t(rbits);
-      p[21] = uint8_t(dbits);
-      p[22] = uint8_t(tbits);
-      p[23] = uint8_t(entry_size);
+      PutLe16(p + L::kNodeAttributes, kLeaf);
+      PutLe16(p + L::kNodeCount, n);
+      PutLe32(p + L::kNodeLeft, kNone);
+      PutLe32(p + L::kNodeRight, kNone);
+      PutLe16(p + L::kLeafFreeSpace,
+              key_end - uint32_t(L::kLeafEntries) - n * uint32_t(entry_size));
+      PutLe32(p + L::kLeafRecordMask, rbits >= 32 ? 0xFFFFFFFFu : ((1u << rbits) - 1));
+      p[L::kLeafDupMask] = uint8_t((1u << dbits) - 1);
+      p[L::kLeafTrailMask] = uint8_t((1u << tbits) - 1);
+      p[L::kLeafRecordBits] = uint8_t(rbits);
+      p[L::kLeafDupBits] = uint8_t(dbits);
+      p[L::kLeafTrailBits] = uint8_t(tbits);
+      p[L::kLeafEntrySize] = uint8_t(entry_size);
     };
     auto start = [&]() {
       page = NewPage();
@@ -305,7 +330,7 @@ struct TreeBuilder {
       prev = nullptr;
       if (!leaves.empty()) {
         uint32_t left = leaves.back().page;
-        PutLe32(image.data() + left + 8, page);
+        PutLe32(image.data() + left + L::kNodeRight, page);
       }
     };
     start();
@@ -328,9 +353,10 @@ struct TreeBuilder {
         while (dup < limit && prev[dup] == k[dup]) ++dup;
       }
       uint32_t stored = uint32_t(sig - dup);
-      if (24 + (n + 1) * uint32_t(entry_size) + (kCdxPage - key_end) + stored > kCdxPage) {
+      if (L::kLeafEntries + (n + 1) * uint32_t(entry_size) + (kCdxPage - key_end) + stored >
+          kCdxPage) {
         finish();
-        PutLe32(image.data() + page + 4, left_sibling);
+        PutLe32(image.data() + page + L::kNodeLeft, left_sibling);
         left_sibling = page;
         leaves.push_back({page, prev_key, prev_recno});
         start();
@@ -340,7 +366,7 @@ struct TreeBuilder {
       int trail = key_length - sig;
       uint64_t v =
           uint64_t(recno) | (uint64_t(dup) << rbits) | (uint64_t(trail) << (rbits + dbits));
-      uint8_t* e = image.data() + page + 24 + n * uint32_t(entry_size);
+      uint8_t* e = image.data() + page + L::kLeafEntries + n * uint32_t(entry_size);
       for (int b = 0; b < entry_size; ++b) e[b] = uint8_t(v >> (8 * b));
       key_end -= stored;
       std::memcpy(image.data() + page + key_end, k + dup, stored);
@@ -352,30 +378,30 @@ struct TreeBuilder {
       prev_recno = recno;
     }
     finish();
-    PutLe32(image.data() + page + 4, left_sibling);
+    PutLe32(image.data() + page + L::kNodeLeft, left_sibling);
     leaves.push_back({page, prev_key, prev_recno});
     return leaves;
   }
 
   std::vector<Child> Interior(const std::vector<Child>& children) {
-    const uint32_t entry = uint32_t(key_length) + 8;
-    const size_t per_page = (kCdxPage - 12) / entry;
+    const uint32_t entry = uint32_t(key_length) + L::kInteriorEntryExtra;
+    const size_t per_page = (kCdxPage - L::kInteriorEntries) / entry;
     std::vector<Child> level;
     uint32_t left = kNone;
     for (size_t i = 0; i < children.size(); i += per_page) {
       size_t end = std::min(children.size(), i + per_page);
       uint32_t page = NewPage();
       uint8_t* p = image.data() + page;
-      PutLe16(p, 0);
-      PutLe16(p + 2, uint32_t(end - i));
-      PutLe32(p + 4, left);
-      PutLe32(p + 8, kNone);
-      if (left != kNone) PutLe32(image.data() + left + 8, page);
+      PutLe16(p + L::kNodeAttributes, 0);
+      PutLe16(p + L::kNodeCount, uint32_t(end - i));
+      PutLe32(p + L::kNodeLeft, left);
+      PutLe32(p + L::kNodeRight, kNone);
+      if (left != kNone) PutLe32(image.data() + left + L::kNodeRight, page);
       for (size_t c = i; c < end; ++c) {
-        uint8_t* e = p + 12 + (c - i) * entry;
+        uint8_t* e = p + L::kInteriorEntries + (c - i) * entry;
         std::memcpy(e, children[c].last_key.data(), size_t(key_length));
-        PutBe32(e + key_length, children[c].last_recno);
-        PutBe32(e + key_length + 4, children[c].page);
+        PutBe32(e + key_length + L::kInteriorRecno, children[c].last_recno);
+        PutBe32(e + key_length + L::kInteriorChild, children[c].page);
       }
       level.push_back({page, children[end - 1].last_key, children[end - 1].last_recno});
       left = page;
@@ -388,32 +414,32 @@ struct TreeBuilder {
     std::vector<Child> level = Leaves(tag);
     while (level.size() > 1) level = Interior(level);
     uint8_t* root = image.data() + level[0].page;
-    PutLe16(root, GetLe16(root) | kRoot);
+    PutLe16(root + L::kNodeAttributes, GetLe16(root + L::kNodeAttributes) | kRoot);
     return level[0].page;
   }
 };
 
 void WriteHeader(uint8_t* h, uint32_t root, int key_length, uint8_t options,
                  const std::string& key_text, const std::string& for_text) {
-  std::memset(h, 0, 2 * kCdxPage);
-  PutLe32(h, root);
-  PutLe16(h + 12, uint32_t(key_length));
-  h[14] = options;
-  h[15] = 1;
+  std::memset(h, 0, L::kTagHeaderSize);
+  PutLe32(h + L::kTagRoot, root);
+  PutLe16(h + L::kTagKeyLength, uint32_t(key_length));
+  h[L::kTagOptions] = options;
+  h[L::kTagSignature] = 1;
   uint32_t key_len = uint32_t(key_text.size()) + 1;
   uint32_t for_len = uint32_t(for_text.size()) + 1;
-  PutLe16(h + 504, key_len);
-  PutLe16(h + 506, for_len);
-  PutLe16(h + 510, key_len);
-  std::memcpy(h + 512, key_text.data(), key_text.size());
-  std::memcpy(h + 512 + key_len, for_text.data(), for_text.size());
+  PutLe16(h + L::kTagPoolLength, key_len);
+  PutLe16(h + L::kTagForLength, for_len);
+  PutLe16(h + L::kTagKeyTextLength, key_len);
+  std::memcpy(h + L::kTagExpressions, key_text.data(), key_text.size());
+  std::memcpy(h + L::kTagExpressions + key_len, for_text.data(), for_text.size());
 }
 
 // Copies a kept tag's header and tree into the image, moving every pointer.
 uint32_t CopyTag(const CdxFile& old, const CdxTag& tag, std::vector<uint8_t>& image) {
   uint32_t header = uint32_t(image.size());
   image.insert(image.end(), old.bytes.begin() + tag.header_offset,
-               old.bytes.begin() + tag.header_offset + 2 * kCdxPage);
+               old.bytes.begin() + tag.header_offset + L::kTagHeaderSize);
   std::unordered_map<uint32_t, uint32_t> moved;
   for (uint32_t p : tag.tree_pages) {
     moved[p] = uint32_t(image.size());
@@ -423,18 +449,17 @@ uint32_t CopyTag(const CdxFile& old, const CdxTag& tag, std::vector<uint8_t>& im
     auto it = moved.find(p);
     return it == moved.end() ? kNone : it->second;
   };
-  PutLe32(image.data() + header, map(tag.root));
-  PutLe32(image.data() + header + 4, 0);
-  const uint32_t entry = uint32_t(tag.key_length) + 8;
+  PutLe32(image.data() + header + L::kTagRoot, map(tag.root));
+  PutLe32(image.data() + header + L::kTagFreeList, 0);
   for (uint32_t p : tag.tree_pages) {
     uint8_t* page = image.data() + moved[p];
-    uint32_t l = GetLe32(page + 4), r = GetLe32(page + 8);
-    PutLe32(page + 4, l == kNone ? kNone : map(l));
-    PutLe32(page + 8, r == kNone ? kNone : map(r));
-    if (!(GetLe16(page) & kLeaf)) {
-      uint32_t count = GetLe16(page + 2);
+    uint32_t l = GetLe32(page + L::kNodeLeft), r = GetLe32(page + L::kNodeRight);
+    PutLe32(page + L::kNodeLeft, l == kNone ? kNone : map(l));
+    PutLe32(page + L::kNodeRight, r == kNone ? kNone : map(r));
+    if (!(GetLe16(page + L::kNodeAttributes) & kLeaf)) {
+      uint32_t count = GetLe16(page + L::kNodeCount);
       for (uint32_t i = 0; i < count; ++i) {
-        uint8_t* child = page + 12 + i * entry + tag.key_length + 4;
+        uint8_t* child = ChildWord(page, i, tag.key_length);
         PutBe32(child, map(GetBe32(child)));
       }
     }
@@ -451,45 +476,36 @@ void TreeOrder(const std::vector<uint8_t>& b, uint32_t page, int key_length,
                std::vector<uint32_t>& out) {
   out.push_back(page);
   const uint8_t* p = b.data() + page;
-  if (GetLe16(p) & kLeaf) return;
-  const uint32_t entry = uint32_t(key_length) + 8, count = GetLe16(p + 2);
+  if (GetLe16(p + L::kNodeAttributes) & kLeaf) return;
+  const uint32_t count = GetLe16(p + L::kNodeCount);
   for (uint32_t i = 0; i < count; ++i)
-    TreeOrder(b, GetBe32(p + 12 + i * entry + uint32_t(key_length) + 4), key_length, out);
+    TreeOrder(b, GetBe32(ChildWord(p, i, key_length)), key_length, out);
 }
 
 // A new tag's header and tree appended to the image.
 uint32_t AppendNewTag(const NewTag& add, std::vector<uint8_t>& image) {
   uint32_t header = uint32_t(image.size());
-  image.resize(image.size() + 2 * kCdxPage, 0);
+  image.resize(image.size() + L::kTagHeaderSize, 0);
   TreeBuilder tb{add.key_length, add.pad, add.max_recno, image};
   uint32_t root = tb.Build(add);
-  WriteHeader(image.data() + header, root, add.key_length, uint8_t(0x60 | (add.unique ? 1 : 0)),
-              add.key_text, "");
+  const uint8_t options =
+      L::kOptionCompact | L::kOptionCompound | (add.unique ? L::kOptionUnique : 0);
+  WriteHeader(image.data() + header, root, add.key_length, options, add.key_text, "");
   return header;
 }
 
 // Moves every pointer of the tags whose headers are at `headers` by `shift` bytes.
 void MoveTags(std::vector<uint8_t>& b, const std::vector<uint32_t>& headers, uint32_t shift) {
   for (uint32_t h : headers) {
-    const uint32_t root = GetLe32(b.data() + h);
-    const int key_length = int(GetLe16(b.data() + h + 12));
+    const uint32_t root = GetLe32(b.data() + h + L::kTagRoot);
+    const int key_length = int(GetLe16(b.data() + h + L::kTagKeyLength));
     std::vector<uint32_t> pages;
     TreeOrder(b, root, key_length, pages);
     for (uint32_t p : pages) {
       uint8_t* page = b.data() + p;
-      for (int side : {4, 8}) {
-        uint32_t s = GetLe32(page + side);
-        if (s != kNone) PutLe32(page + side, s + shift);
-      }
-      if (!(GetLe16(page) & kLeaf)) {
-        const uint32_t entry = uint32_t(key_length) + 8, count = GetLe16(page + 2);
-        for (uint32_t i = 0; i < count; ++i) {
-          uint8_t* child = page + 12 + i * entry + uint32_t(key_length) + 4;
-          PutBe32(child, GetBe32(child) + shift);
-        }
-      }
+      MoveNodePointers(page, key_length, shift);
     }
-    PutLe32(b.data() + h, root + shift);
+    PutLe32(b.data() + h + L::kTagRoot, root + shift);
   }
 }
 
@@ -533,7 +549,7 @@ std::vector<uint8_t> BuildCdx(const CdxFile* old, const std::vector<size_t>& kee
   }
   for (size_t i = 0; i < adds.size(); ++i) {
     CdxTag tag;
-    tag.root = GetLe32(built[i].bytes.data());
+    tag.root = GetLe32(built[i].bytes.data() + L::kTagRoot);
     tag.key_length = adds[i]->key_length;
     uint32_t header;
     if (i + 1 < adds.size()) {
@@ -552,7 +568,7 @@ std::vector<uint8_t> BuildCdx(const CdxFile* old, const std::vector<size_t>& kee
   });
   size_t dir_pages = 1;
   for (;;) {
-    const uint32_t base = 2 * kCdxPage, shift = uint32_t(base + dir_pages * kCdxPage);
+    const uint32_t base = L::kTagHeaderSize, shift = uint32_t(base + dir_pages * kCdxPage);
     std::string keys;
     std::vector<uint32_t> recnos;
     uint32_t max_offset = 1;
@@ -575,24 +591,13 @@ std::vector<uint8_t> BuildCdx(const CdxFile* old, const std::vector<size_t>& kee
       continue;
     }
     // Move the directory's own pointers to where it lands (right after the header).
-    for (size_t p = 0; p < dir.size(); p += kCdxPage) {
-      uint8_t* page = dir.data() + p;
-      for (int side : {4, 8}) {
-        uint32_t s = GetLe32(page + side);
-        if (s != kNone) PutLe32(page + side, s + base);
-      }
-      if (!(GetLe16(page) & kLeaf)) {
-        uint32_t count = GetLe16(page + 2);
-        for (uint32_t i = 0; i < count; ++i) {
-          uint8_t* child = page + 12 + i * (kTagNameLength + 8) + kTagNameLength + 4;
-          PutBe32(child, GetBe32(child) + base);
-        }
-      }
-    }
+    for (size_t p = 0; p < dir.size(); p += kCdxPage)
+      MoveNodePointers(dir.data() + p, kTagNameLength, base);
     std::vector<uint8_t> image(shift, 0);
     std::copy(dir.begin(), dir.end(), image.begin() + base);
     // Unused directory pages (when it shrank) stay as empty leaves nobody points to.
-    WriteHeader(image.data(), root + base, kTagNameLength, 0xE0, "", "");
+    WriteHeader(image.data(), root + base, kTagNameLength,
+                L::kOptionDirectory | L::kOptionCompound | L::kOptionCompact, "", "");
     std::vector<uint32_t> headers;
     for (const auto& n : named) headers.push_back(n.header);
     MoveTags(tags_image, headers, shift);

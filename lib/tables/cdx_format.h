@@ -20,7 +20,56 @@
 
 namespace tables {
 
-constexpr uint32_t kCdxPage = 512;
+// The compound index's layout, for its reader, its writer and the tests. Numbers are
+// little-endian unless marked big-endian; offsets are from the start of their structure.
+namespace cdx_layout {
+constexpr uint32_t kPageSize = 512;
+// A tag header: two pages. The file header at offset 0 is the tag directory's, whose
+// "records" are the offsets of the other tags' headers.
+constexpr uint32_t kTagHeaderSize = 2 * kPageSize;
+constexpr size_t kTagRoot = 0;             // 32 bits: the tree's root page
+constexpr size_t kTagFreeList = 4;         // 32 bits: 0, no free pages are kept
+constexpr size_t kTagKeyLength = 12;       // 16 bits: bytes of each key
+constexpr size_t kTagOptions = 14;         // the kOption bits
+constexpr size_t kTagSignature = 15;       // 1
+constexpr size_t kTagPoolLength = 504;     // 16 bits: the key text's length + 1
+constexpr size_t kTagForLength = 506;      // 16 bits: the condition's length + 1
+constexpr size_t kTagKeyTextLength = 510;  // 16 bits: the key text's length + 1
+constexpr size_t kTagExpressions = 512;    // the key text, then the condition, zero-ended
+constexpr int kMaxKeyLength = 240;
+constexpr uint8_t kOptionUnique = 0x01;
+constexpr uint8_t kOptionCompact = 0x20;
+constexpr uint8_t kOptionCompound = 0x40;
+constexpr uint8_t kOptionDirectory = 0x80;  // the tag directory's header
+// Every page of a tree (a node) starts alike.
+constexpr size_t kNodeAttributes = 0;  // 16 bits: kRootNode, kLeafNode
+constexpr size_t kNodeCount = 2;       // 16 bits: the entries in the node
+constexpr size_t kNodeLeft = 4;        // 32 bits: the left sibling, or kNoPage
+constexpr size_t kNodeRight = 8;       // 32 bits: the right sibling, or kNoPage
+constexpr uint16_t kRootNode = 0x01;
+constexpr uint16_t kLeafNode = 0x02;
+constexpr uint32_t kNoPage = 0xFFFFFFFFu;
+// An interior node: from kInteriorEntries on, entries of the full key, then the record
+// number and the child page (both big-endian 32 bits).
+constexpr size_t kInteriorEntries = 12;
+constexpr size_t kInteriorRecno = 0;         // after the key
+constexpr size_t kInteriorChild = 4;         // after the key
+constexpr uint32_t kInteriorEntryExtra = 8;  // an entry's bytes besides the key
+// A leaf: the entry layout, then from kLeafEntries on entries of kLeafEntrySize bytes
+// (record number, duplicate count and trailing count, packed by the bit widths); the
+// key bytes each entry does not share with the one before are packed from the end.
+constexpr size_t kLeafFreeSpace = 12;   // 16 bits: bytes between entries and keys
+constexpr size_t kLeafRecordMask = 14;  // 32 bits
+constexpr size_t kLeafDupMask = 18;
+constexpr size_t kLeafTrailMask = 19;
+constexpr size_t kLeafRecordBits = 20;
+constexpr size_t kLeafDupBits = 21;
+constexpr size_t kLeafTrailBits = 22;
+constexpr size_t kLeafEntrySize = 23;
+constexpr size_t kLeafEntries = 24;
+}  // namespace cdx_layout
+
+constexpr uint32_t kCdxPage = cdx_layout::kPageSize;
 constexpr int kTagNameLength = 10;
 
 struct CdxTag {

@@ -2,11 +2,26 @@
 // free block, block size) and blocks holding a type word, a length and the data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tables {
+
+// The memo file's layout, for its reader, its writer and the tests (big-endian numbers).
+namespace fpt_layout {
+constexpr size_t kNextFreeBlock = 0;  // 32 bits: the first block past the used ones
+constexpr size_t kBlockSize = 6;      // 16 bits; 0 is taken as 1
+constexpr size_t kHeaderPrefix = 8;   // the header bytes a reader needs
+constexpr size_t kHeaderSize = 512;   // blocks start at the first block boundary after it
+// A memo: a block holding its type and length, then the data, in as many blocks as it
+// takes.
+constexpr size_t kMemoType = 0;    // 32 bits
+constexpr size_t kMemoLength = 4;  // 32 bits: bytes of data
+constexpr size_t kMemoData = 8;
+constexpr uint32_t kTextMemo = 1;
+}  // namespace fpt_layout
 
 class PageCache;
 

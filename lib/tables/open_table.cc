@@ -86,7 +86,7 @@ bool LoadMemo(Area& a) {
   if (!OpenWithRetry(a, a.memo_file, a.memo_path, platform::OpenMode::kRead, true)) return false;
   xb::Error e;
   for (;;) {
-    uint8_t head[8];
+    uint8_t head[fpt_layout::kHeaderPrefix];
     const size_t got = a.memo_file->ReadAt(0, head, sizeof head);
     std::string what = CheckMemoHeader(head, got, a.memo_block_size);
     if (what.empty()) {

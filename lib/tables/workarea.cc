@@ -60,7 +60,7 @@ xb::Value ReadField(Area& a, int position) {
     if (answer.resolution != xb::Resolution::kRetry) return xb::Value::Memo("");
     // A retry reads the file again: another program may have mended it meanwhile.
     a.memo_cache.Invalidate();
-    uint8_t head[8];
+    uint8_t head[fpt_layout::kHeaderPrefix];
     CheckMemoHeader(head, a.memo_file->ReadAt(0, head, sizeof head), a.memo_block_size);
   }
 }

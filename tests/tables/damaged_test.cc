@@ -177,40 +177,44 @@ class DamagedIndexTest : public DamagedTest {
 // A leaf with one entry of `size` bytes: record number, duplicate and trailing count
 // bit widths.
 void SetLeafLayout(uint8_t* leaf, int size, int rbits, int dbits, int tbits) {
-  PutLe16(leaf + 2, 1);
-  leaf[20] = uint8_t(rbits);
-  leaf[21] = uint8_t(dbits);
-  leaf[22] = uint8_t(tbits);
-  leaf[23] = uint8_t(size);
+  namespace L = cdx_layout;
+  PutLe16(leaf + L::kNodeCount, 1);
+  leaf[L::kLeafRecordBits] = uint8_t(rbits);
+  leaf[L::kLeafDupBits] = uint8_t(dbits);
+  leaf[L::kLeafTrailBits] = uint8_t(tbits);
+  leaf[L::kLeafEntrySize] = uint8_t(size);
 }
 
 TEST_F(DamagedIndexTest, PagePointerFaults) {
+  namespace L = cdx_layout;
   const CdxTag& tag = cdx_.tags[0];
   const uint32_t root = tag.root;
-  const uint32_t child_word = root + 12 + uint32_t(tag.key_length) + 4;
+  const uint32_t child_word =
+      root + L::kInteriorEntries + uint32_t(tag.key_length) + L::kInteriorChild;
+  const uint32_t tag_root = tag.header_offset + L::kTagRoot;
   struct Case {
     const char* name;
     std::function<void(std::vector<uint8_t>&)> damage;
     std::string description;
   } cases[] = {
-      {"root far away", [&](auto& b) { PutLe32(&b[tag.header_offset], 0x7FFFFE00); },
+      {"root far away", [&](auto& b) { PutLe32(&b[tag_root], 0x7FFFFE00); },
        "tag K: page pointer out of range at offset 2147483136"},
-      {"root not on a page", [&](auto& b) { PutLe32(&b[tag.header_offset], root + 3); },
+      {"root not on a page", [&](auto& b) { PutLe32(&b[tag_root], root + 3); },
        "tag K: page pointer out of range at offset " + std::to_string(root + 3)},
       {"child is its parent", [&](auto& b) { PutBe32(&b[child_word], root); },
        "tag K: page visited twice (a loop) at offset " + std::to_string(root)},
-      {"root is the directory", [&](auto& b) { PutLe32(&b[tag.header_offset], 1024); },
+      {"root is the directory", [&](auto& b) { PutLe32(&b[tag_root], 1024); },
        "tag K: page visited twice (a loop) at offset 1024"},
-      {"directory root", [&](auto& b) { PutLe32(&b[0], 0x10000000); },
+      {"directory root", [&](auto& b) { PutLe32(&b[L::kTagRoot], 0x10000000); },
        "tag directory: page pointer out of range at offset 268435456"},
-      {"leaf entry size", [&](auto& b) { b[tag.leaves[0] + 23] = 0; },
+      {"leaf entry size", [&](auto& b) { b[tag.leaves[0] + L::kLeafEntrySize] = 0; },
        "tag K: leaf entry size out of range at offset " + std::to_string(tag.leaves[0])},
       {"leaf widths add up to 64", [&](auto& b) { SetLeafLayout(&b[tag.leaves[0]], 8, 32, 32, 0); },
        "tag K: leaf bit widths out of range at offset " + std::to_string(tag.leaves[0])},
       {"count width past its mask byte",
        [&](auto& b) { SetLeafLayout(&b[tag.leaves[0]], 4, 16, 9, 7); },
        "tag K: leaf bit widths out of range at offset " + std::to_string(tag.leaves[0])},
-      {"cut file", [&](auto& b) { b.resize(b.size() - 512); },
+      {"cut file", [&](auto& b) { b.resize(b.size() - L::kPageSize); },
        "tag K: page pointer out of range at offset " + std::to_string(root)},
   };
   for (const auto& c : cases) {

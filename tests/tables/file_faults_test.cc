@@ -5,6 +5,7 @@
 #include "memory_fixture.h"
 #include "tables/area.h"
 #include "tables/cdx_format.h"
+#include "tables/memo_file.h"
 
 namespace tables_test {
 namespace {
@@ -181,8 +182,9 @@ TEST_F(FileFaultsTest, ARetriedMemoErrorReadsTheFileAgain) {
   ASSERT_TRUE(Open("PRODUCT1.DBF"));
   const std::string notes = GoToFirstNotes();
   ASSERT_FALSE(notes.empty());
-  env_.SetBytes(fpt, std::vector<uint8_t>(whole.begin(), whole.begin() + 512));  // cut
-  Refresh();  // drops the cached blocks
+  const auto header_end = whole.begin() + long(fpt_layout::kHeaderSize);
+  env_.SetBytes(fpt, std::vector<uint8_t>(whole.begin(), header_end));  // cut after the header
+  Refresh();                                                            // drops the cached blocks
   int raised = 0;
   xb::SetErrorHandler([&](xb::Error& e) {
     ++raised;
