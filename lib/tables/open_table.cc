@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "runtime/call_chain.h"
+#include "runtime/retry.h"
 #include "runtime/settings.h"
 #include "tables/area.h"
 #include "tables/bytes.h"
@@ -34,12 +35,10 @@ bool OpenWithRetry(Area& a, std::unique_ptr<platform::File>& f, const std::strin
   e.operation = "OPEN";
   e.can_retry = true;
   e.can_default = true;
-  for (;;) {
-    int code = a.env->Open(path, mode, shared, &f);
-    if (code == 0) return true;
-    e.os_code = code;
-    if (xb::Raise(e).resolution != xb::Resolution::kRetry) return false;
-  }
+  return xb::RetryUntilDone(e, [&] {
+    e.os_code = a.env->Open(path, mode, shared, &f);
+    return e.os_code == platform::kOk;
+  });
 }
 
 // Reads the header and the field descriptors (not the records): the record count is
@@ -138,12 +137,10 @@ bool OpenIndexFile(Area& a, platform::OpenMode mode, const char* operation) {
   e.operation = operation;
   e.can_retry = true;
   e.can_default = true;
-  for (;;) {
-    int code = a.env->Open(a.index_path, mode, a.shared, &a.index_file);
-    if (code == 0) return true;
-    e.os_code = code;
-    if (xb::Raise(e).resolution != xb::Resolution::kRetry) return false;
-  }
+  return xb::RetryUntilDone(e, [&] {
+    e.os_code = a.env->Open(a.index_path, mode, a.shared, &a.index_file);
+    return e.os_code == platform::kOk;
+  });
 }
 
 bool OpenTable(const OpenOptions& o) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/call_chain.h"
+#include "runtime/retry.h"
 #include "tables/area.h"
 #include "tables/bytes.h"
 
@@ -45,23 +46,19 @@ bool LockRebuild(Area& a, bool exclusive, const char* operation) {
   e.operation = operation;
   e.can_retry = true;
   e.can_default = true;
-  for (;;) {
+  // Each try waits a bounded time for a lock another open holds.
+  return xb::RetryUntilDone(e, [&] {
     const int64_t start = a.env->NowMicros();
     for (;;) {
       const int code = a.index_file->Lock(kRebuildLockOffset, 1, exclusive);
       if (code == platform::kOk) return true;
-      if (code != platform::kLockViolation) {
+      if (code != platform::kLockViolation || a.env->NowMicros() - start >= kLockWaitMicros) {
         e.os_code = code;
-        break;
-      }
-      if (a.env->NowMicros() - start >= kLockWaitMicros) {
-        e.os_code = code;
-        break;
+        return false;
       }
       a.env->SleepMicros(kLockPollMicros);
     }
-    if (xb::Raise(e).resolution != xb::Resolution::kRetry) return false;
-  }
+  });
 }
 
 void UnlockRebuild(Area& a) {
