@@ -37,7 +37,9 @@ else
 fi
 [ -x "$server" ] || server=$(command -v wineserver)
 
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=$arch WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's messages are off, except the loader's errors: a program that cannot load or start
+# a library ends before its first line, and this is then all its log says.
+export WINEPREFIX="$prefix" WINEDEBUG=-all,err+module WINEARCH=$arch WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$(dirname "$prefix")"
 
 make_prefix() {
