@@ -19,16 +19,5 @@ if [ -n "${DISPLAY:-}" ]; then
   echo "xlsamples ended with exit code $rc"
   exit $rc
 fi
-if [ -x "$root/scripts/session.sh" ]; then
-  exec "$root/scripts/session.sh" "$run" "$prefix"
-fi
-# No display and no scripted session: a private virtual display.
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
-sleep 1
-DISPLAY=$display "$root/scripts/wine-run.sh" --prefix="$prefix" --x11 ./xlsamples.exe
-rc=$?
-echo "xlsamples ended with exit code $rc"
-exit $rc
+# No display: the scripted session on a private virtual display.
+exec "$root/scripts/session.sh" "$run" "$prefix"

@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with a private prefix, for tests and `make run`.
-#   wine-run.sh --prefix=DIR [--x11] [--win32|--win64] program.exe [args...]
+#   wine-run.sh --prefix=DIR [--x11] [--win32|--win64] [--keeper=EXE] program.exe [args...]
 # The prefix is made once (under a lock), with the fonts linked in, the crash dialog off
 # and, unless --x11 is given, Wine's null graphics driver, so no display is needed.
 # The wineserver is started detached, so its helpers never hold the caller's pipes open.
 # --win32 runs a 32-bit program under 32-bit Wine, in a 32-bit prefix (a prefix holds one
-# kind only). The exit code is the program's.
+# kind only). --keeper names desktop_keeper.exe of the same kind: it is started, detached,
+# when none runs in the prefix, and holds the prefix's desktop open between programs (see
+# tests/support/desktop_keeper.cc); not with --x11, where the desktop belongs to a display
+# that ends with its session. The exit code is the program's.
 set -u
 prefix=""
 x11=0
 arch=win64
+keeper=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --prefix=*) prefix="${1#--prefix=}"; shift ;;
     --x11) x11=1; shift ;;
     --win32) arch=win32; shift ;;
     --win64) arch=win64; shift ;;
+    --keeper=*) keeper="${1#--keeper=}"; shift ;;
     *) break ;;
   esac
 done
@@ -32,7 +37,9 @@ else
 fi
 [ -x "$server" ] || server=$(command -v wineserver)
 
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=$arch WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's messages are off, except the loader's errors: a program that cannot load or start
+# a library ends before its first line, and this is then all its log says.
+export WINEPREFIX="$prefix" WINEDEBUG=-all,err+module WINEARCH=$arch WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$(dirname "$prefix")"
 
 make_prefix() {
@@ -66,6 +73,17 @@ REG
   touch "$prefix/.xlsamples-ready"
 }
 
+# Starts the desktop keeper unless one runs with this prefix already. It is detached and
+# holds none of the caller's descriptors (the prefix lock on 9 included).
+start_keeper() {
+  [ -n "$keeper" ] && [ -f "$keeper" ] && [ "$x11" = 0 ] || return 0
+  local pid
+  for pid in $(pgrep -f 'desktop_keeper\.exe$' 2>/dev/null); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && return 0
+  done
+  setsid "$loader" "$keeper" </dev/null >/dev/null 2>&1 9>&- &
+}
+
 # The prefix is made, and the persistent server started with Wine's own helper processes,
 # under one lock: a program of a parallel call never starts while the prefix is being made
 # or while those helpers come up. When this call started the server, the helpers are started detached, so that
@@ -77,6 +95,7 @@ flock 9
 if "$server" -p30 </dev/null >/dev/null 2>&1; then
   "$loader" wineboot </dev/null >/dev/null 2>&1
 fi
+start_keeper
 flock -u 9
 exec 9>&-
 started=$EPOCHREALTIME

@@ -46,7 +46,9 @@ locked=()
 
 # Wine's null display driver unless a case shows the program on a virtual X display.
 x11=()
-wine_run() { "$source/scripts/wine-run.sh" --prefix="$prefix" "${x11[@]}" "$arch" "$@"; }
+# The tree's desktop keeper holds the prefix's desktop open between programs.
+keeper=(--keeper="$build/tests/support/desktop_keeper.exe")
+wine_run() { "$source/scripts/wine-run.sh" --prefix="$prefix" "${x11[@]}" "$arch" "${keeper[@]}" "$@"; }
 drive() { wine_run "$driver" "$@" </dev/null 2>/dev/null; }
 # The texts of a window's controls, one a line (Windows line ends made Unix ones).
 window_texts() { drive texts "$1" | tr -d '\r'; }
@@ -98,7 +100,7 @@ lay_out() {
 }
 
 start_program() {
-  (cd "$work" && exec "$source/scripts/wine-run.sh" --prefix="$prefix" "${x11[@]}" "$arch" "$prog/xlsamples.exe" \
+  (cd "$work" && exec "$source/scripts/wine-run.sh" --prefix="$prefix" "${x11[@]}" "$arch" "${keeper[@]}" "$prog/xlsamples.exe" \
     </dev/null >"$base/xlsamples.out" 2>&1) &
   app=$!
   drive wait-window "$main_title" 60000 || fail "the main dialog did not appear"
@@ -285,7 +287,7 @@ case_appending() {
     fail "could not make a table of $append_records records"
   # The appender runs in the working directory and stops when this file appears there.
   local stop="$work/stop-appending" appender said="$base/appender.out" before after round
-  (cd "$work" && exec "$source/scripts/wine-run.sh" --prefix="$prefix" "$arch" "$make_samples" \
+  (cd "$work" && exec "$source/scripts/wine-run.sh" --prefix="$prefix" "$arch" "${keeper[@]}" "$make_samples" \
     --append 5 stop-appending PRODUCT.DBF </dev/null >"$said" 2>&1) &
   appender=$!
   local waited=0
