@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "gui/dpi.h"
 #include "runtime/class_registry.h"
 
 namespace gui {
@@ -22,12 +23,29 @@ struct FontRegistry {
   }
 };
 
+namespace {
+
+HFONT Create(const FontSpec& spec, int dpi) {
+  return CreateFontA(ScaleToDpi(spec.height, dpi), ScaleToDpi(spec.width, dpi), 0, 0, spec.weight,
+                     spec.italic, spec.underline, spec.strikeout, static_cast<DWORD>(spec.charset),
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, spec.face.c_str());
+}
+
+}  // namespace
+
 TFont::TFont(const FontSpec& spec) : spec_(spec) {
   xb::RegisterClassName("TFONT");
-  handle_.Reset(CreateFontA(spec.height, spec.width, 0, 0, spec.weight, spec.italic, spec.underline,
-                            spec.strikeout, static_cast<DWORD>(spec.charset), OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                            spec.face.c_str()));
+  handle_.Reset(Create(spec, kBaseDpi));
+}
+
+HFONT TFont::ForDpi(int dpi) const {
+  if (dpi == kBaseDpi || dpi <= 0) return handle_.get();
+  for (const auto& [scaled_dpi, font] : scaled_) {
+    if (scaled_dpi == dpi) return font.get();
+  }
+  scaled_.emplace_back(dpi, FontHandle(Create(spec_, dpi)));
+  return scaled_.back().second.get() ? scaled_.back().second.get() : handle_.get();
 }
 
 TFont* TFont::New(const std::string& face, int width, int height, bool /*choose*/, bool bold,
