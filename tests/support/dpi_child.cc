@@ -121,10 +121,6 @@ int ScreenDpi() {
   return dpi;
 }
 
-}  // namespace dpi_test
-
-namespace dpi_test {
-
 std::vector<std::string> ScalingFaults(
     const std::map<std::string, int>& base, const std::map<std::string, int>& scaled, int dpi,
     const std::function<Tolerance(const std::string&)>& tolerance) {

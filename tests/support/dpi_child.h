@@ -14,8 +14,10 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace dpi_test {
 
@@ -56,13 +58,6 @@ void ReportFigure(const std::string& name, int value);
 
 // The screen's DPI as this program sees it.
 int ScreenDpi();
-
-}  // namespace dpi_test
-
-#include <functional>
-#include <vector>
-
-namespace dpi_test {
 
 struct Tolerance {
   int pixels = 1;   // rounding
