@@ -1,5 +1,6 @@
 #include "gui/font.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -8,18 +9,17 @@
 
 namespace gui {
 
-// The fonts in use; a font is freed by removing it from here.
+// Owns every font object. An object whose last user has ended keeps no Windows font and
+// is freed when the next font is made, from outside any font object (never by itself).
 struct FontRegistry {
   static std::vector<std::unique_ptr<TFont>>& fonts() {
     static std::vector<std::unique_ptr<TFont>> f;
     return f;
   }
   static TFont* Add(const FontSpec& spec) {
+    std::erase_if(fonts(), [](const std::unique_ptr<TFont>& f) { return f->uses_ < 1; });
     fonts().push_back(std::unique_ptr<TFont>(new TFont(spec)));
     return fonts().back().get();
-  }
-  static void Remove(const TFont* font) {
-    std::erase_if(fonts(), [font](const std::unique_ptr<TFont>& f) { return f.get() == font; });
   }
 };
 
@@ -63,7 +63,7 @@ TFont* TFont::New(const std::string& face, int width, int height, bool /*choose*
 
 TFont* TFont::New(const FontSpec& spec) {
   for (const std::unique_ptr<TFont>& f : FontRegistry::fonts()) {
-    if (f->spec_ == spec) {
+    if (f->uses_ >= 1 && f->spec_ == spec) {
       ++f->uses_;
       return f.get();
     }
@@ -72,12 +72,16 @@ TFont* TFont::New(const FontSpec& spec) {
 }
 
 void TFont::End() {
-  if (--uses_ >= 1) return;
-  FontRegistry::Remove(this);  // frees this object: nothing may follow
+  if (uses_ < 1 || --uses_ >= 1) return;
+  // The Windows fonts go now; the object stays with the registry until a font is made.
+  handle_.Reset();
+  scaled_.clear();
 }
 
 int TFont::LiveFonts() {
-  return static_cast<int>(FontRegistry::fonts().size());
+  const auto& fonts = FontRegistry::fonts();
+  return static_cast<int>(std::count_if(
+      fonts.begin(), fonts.end(), [](const std::unique_ptr<TFont>& f) { return f->uses_ >= 1; }));
 }
 
 }  // namespace gui

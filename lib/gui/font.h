@@ -1,6 +1,7 @@
 // TFont: the framework's font object. Equal requests share one object: New returns an
 // existing font equal in every attribute with its use count raised by one; End lowers
-// the count and frees the object and its Windows font when it drops below 1.
+// the count and frees the Windows fonts when it drops below 1. The objects belong to the
+// framework, which frees an ended one later (a pointer to it must not be used again).
 // A font's height and width are pixels at 96 DPI; ForDpi gives the font for a window
 // shown at another DPI.
 #pragma once
