@@ -5,6 +5,7 @@
 
 #include "errors/dialog_layout.h"
 #include "errors/win/notepad.h"
+#include "gui/dpi.h"
 #include "gui/memory_dialog.h"
 #include "gui/module.h"
 
@@ -64,7 +65,8 @@ void FitStackList(HWND list) {
   }
   SelectObject(dc, old);
   ReleaseDC(list, dc);
-  SendMessageA(list, LB_SETHORIZONTALEXTENT, widest + 4, 0);  // a little room after the text
+  // A little room after the text.
+  SendMessageA(list, LB_SETHORIZONTALEXTENT, widest + gui::ScaleForWindow(list, 4), 0);
 }
 
 int IdOf(ControlKind kind, int* notice) {
@@ -161,6 +163,7 @@ std::optional<bool> ShowErrorDialog(const DialogRequest& request) {
   spec.client_width = kDialogWidth;
   spec.client_height = ErrorDialogClientHeight(request.nt_family);
   spec.unit_pixels = kLayoutUnitPixels;
+  spec.pixels_at_96_dpi = true;
   gui::MemoryDialog dlg(spec);
   int notice = 0;
   int default_id = 0;
@@ -207,13 +210,14 @@ std::optional<bool> ShowErrorDialog(const DialogRequest& request) {
     }
   };
   dlg.on_cancel = [&](HWND) { dlg.End(0); };
-  dlg.on_paint = [&](HWND, HDC dc) {
+  dlg.on_paint = [&](HWND hwnd, HDC dc) {
     if (!bitmap) return;
     BITMAP info;
     GetObjectA(bitmap, sizeof info, &info);
     HDC memory = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(dc, 6, 6, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+    const int corner = gui::ScaleForWindow(hwnd, 6);  // the bitmap itself is drawn unscaled
+    BitBlt(dc, corner, corner, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
   };

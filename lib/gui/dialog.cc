@@ -4,10 +4,12 @@
 
 #include <set>
 
+#include "gui/dpi.h"
 #include "gui/framework_error.h"
 #include "gui/gdi.h"
 #include "gui/modal.h"
 #include "gui/module.h"
+#include "gui/template_font.h"
 #include "gui/xbrowse.h"
 #include "runtime/class_registry.h"
 
@@ -27,6 +29,16 @@ class GridItem : public DialogItem {
  private:
   std::unique_ptr<TXBrowse> grid_;
 };
+
+// The stored template, or a copy whose font scales with the screen's DPI
+// (template_font.h); empty: the stored one serves.
+std::vector<DWORD> TemplateForScreen(const std::string& name) {
+  HRSRC found = FindResourceA(GetInstance(), name.c_str(), RT_DIALOG);
+  HGLOBAL loaded = found ? LoadResource(GetInstance(), found) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data) return {};
+  return ScaledTemplate(data, SizeofResource(GetInstance(), found), WindowDpi(nullptr));
+}
 
 }  // namespace
 
@@ -73,8 +85,14 @@ int TDialog::Activate(ClickHandler lclicked, MoveHandler moved, PaintHandler pai
   result_ = 0;
   failure_ = 0;
 
-  HWND hwnd = CreateDialogParamA(GetInstance(), resource_.c_str(), owner_, &Window::DialogProc,
-                                 reinterpret_cast<LPARAM>(static_cast<Window*>(this)));
+  const LPARAM self = reinterpret_cast<LPARAM>(static_cast<Window*>(this));
+  const std::vector<DWORD> scaled = TemplateForScreen(resource_);
+  HWND hwnd =
+      scaled.empty()
+          ? CreateDialogParamA(GetInstance(), resource_.c_str(), owner_, &Window::DialogProc, self)
+          : CreateDialogIndirectParamA(GetInstance(),
+                                       reinterpret_cast<LPCDLGTEMPLATEA>(scaled.data()), owner_,
+                                       &Window::DialogProc, self);
   if (failure_) {
     // Raised only now, outside the window procedure, with the half-made dialog gone.
     if (hwnd) DestroyWindow(hwnd);

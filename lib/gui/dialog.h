@@ -15,7 +15,9 @@
 // the close box, Alt+F4 and the system menu's Close all end the dialog like End(): none
 // of them is turned into a click on the control that has the cancel identifier 2.
 // Commands from attached controls go to those objects. A template that cannot be loaded
-// raises "Morvex2" 3. Not thread-safe: the GUI thread only.
+// raises "Morvex2" 3. Away from 96 DPI a template in "MS Sans Serif", whose bitmap sizes
+// do not follow the DPI, is made with its outline successor (template_font.h), so that
+// the dialog scales with the DPI. Not thread-safe: the GUI thread only.
 #pragma once
 
 #include <windows.h>

@@ -1,11 +1,16 @@
 // TFont: the framework's font object. Equal requests share one object: New returns an
 // existing font equal in every attribute with its use count raised by one; End lowers
-// the count and frees the object and its Windows font when it drops below 1.
+// the count and frees the Windows fonts when it drops below 1. The objects belong to the
+// framework, which frees an ended one later (a pointer to it must not be used again).
+// A font's height and width are pixels at 96 DPI; ForDpi gives the font for a window
+// shown at another DPI.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gui/gdi.h"
 
@@ -34,6 +39,9 @@ class TFont {
   void End();
 
   HFONT handle() const { return handle_.get(); }
+  // The Windows font for a window at `dpi`: at 96 DPI handle(), else one of the same
+  // attributes with its height and width scaled, made on first use and freed with this.
+  HFONT ForDpi(int dpi) const;
   int uses() const { return uses_; }
   const FontSpec& spec() const { return spec_; }
   static int LiveFonts();  // fonts whose Windows font is still held
@@ -43,6 +51,7 @@ class TFont {
   explicit TFont(const FontSpec& spec);
   FontSpec spec_;
   FontHandle handle_;
+  mutable std::vector<std::pair<int, FontHandle>> scaled_;  // by DPI
   int uses_ = 1;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "gui/dpi.h"
 #include "gui/gdi.h"
 #include "gui/modal.h"
 #include "gui/module.h"
@@ -116,6 +117,9 @@ void MemoryDialog::End(int result) {
 }
 
 BOOL MemoryDialog::Init() {
+  dpi_ = spec_.pixels_at_96_dpi ? WindowDpi(hwnd_) : kBaseDpi;
+  // This dialog places its controls itself; the dialog manager may still send new fonts.
+  if (spec_.pixels_at_96_dpi) KeepDialogLayoutOnDpiChange(hwnd_);
   SizeAndCenter();
   PlaceControls();
   bool focus_default = true;
@@ -124,7 +128,7 @@ BOOL MemoryDialog::Init() {
 }
 
 void MemoryDialog::SizeAndCenter() {
-  RECT r{0, 0, spec_.client_width, spec_.client_height};
+  RECT r{0, 0, Pixels(spec_.client_width), Pixels(spec_.client_height)};
   if (spec_.size_in_dialog_units) {
     GetClientRect(hwnd_, &r);
   }
@@ -152,9 +156,28 @@ void MemoryDialog::PlaceControls() {
   HWND child = GetWindow(hwnd_, GW_CHILD);
   for (const MemoryControl& c : controls_) {
     if (!child) break;
-    MoveWindow(child, c.left * u, c.top * u, c.width * u, c.height * u, FALSE);
+    // Each edge scaled on its own: neighbours that touch at 96 DPI still touch.
+    const int left = Pixels(c.left * u), top = Pixels(c.top * u);
+    const int right = Pixels((c.left + c.width) * u), bottom = Pixels((c.top + c.height) * u);
+    MoveWindow(child, left, top, right - left, bottom - top, FALSE);
     child = GetWindow(child, GW_HWNDNEXT);
   }
+}
+
+int MemoryDialog::Pixels(int at_96_dpi) const {
+  return ScaleToDpi(at_96_dpi, dpi_);
+}
+
+void MemoryDialog::DpiChanged(int dpi, const RECT* suggested) {
+  if (dpi <= 0) return;
+  dpi_ = dpi;
+  PlaceControls();
+  if (suggested) {
+    SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void MemoryDialog::Cancel() {
@@ -190,6 +213,10 @@ LRESULT MemoryDialog::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handle
     }
     case WM_CLOSE:
       Cancel();
+      return TRUE;
+    case kWmDpiChanged:
+      if (!spec_.pixels_at_96_dpi) return FALSE;
+      DpiChanged(HIWORD(wp), reinterpret_cast<const RECT*>(lp));
       return TRUE;
     case WM_PAINT: {
       if (!on_paint) return FALSE;

@@ -16,6 +16,10 @@
 //   exists and before on_init. With unit_pixels 0 they are dialog units of the template.
 // - Controls are created in the order added, which is also the tab order; WS_CHILD and
 //   WS_VISIBLE are always added. Texts are Windows (ANSI) text.
+// - With pixels_at_96_dpi, the client size and the layout units are pixels at 96 DPI,
+//   scaled to the dialog's DPI; when that DPI changes (the dialog moved to another
+//   monitor) the controls are placed again at the new DPI and the dialog takes the size
+//   the system suggests. Fonts follow the DPI as the dialog manager makes them.
 // - The dialog has no font of its own unless font_name is given.
 // - Run() shows the dialog modally with its own message loop (the dialog manager's keys,
 //   the window-loop indicator set for its lifetime), the owner disabled meanwhile, and
@@ -57,6 +61,7 @@ struct MemoryDialogSpec {
   int client_height = 0;
   bool size_in_dialog_units = false;
   int unit_pixels = 1;
+  bool pixels_at_96_dpi = false;  // client size and unit_pixels scale with the DPI
   DWORD style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
   DWORD ex_style = 0;
   bool center = true;
@@ -94,6 +99,8 @@ class MemoryDialog : public Window {
  private:
   BOOL Init();
   void PlaceControls();
+  int Pixels(int at_96_dpi) const;  // the dialog's DPI applied, when the spec asks for it
+  void DpiChanged(int dpi, const RECT* suggested);
   void SizeAndCenter();
   void Cancel();
 
@@ -101,6 +108,7 @@ class MemoryDialog : public Window {
   std::vector<MemoryControl> controls_;
   bool ended_ = false;
   int result_ = 0;
+  int dpi_ = 96;
 };
 
 }  // namespace gui

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "gui/dpi.h"
 #include "gui/gdi.h"
 #include "gui/module.h"
 #include "gui/xbrowse_impl.h"
@@ -120,7 +121,12 @@ int TXBrowse::RowCount() const {
 }
 
 int TXBrowse::SelectorWidth() const {
-  return lRecordSelector ? kSelectorWidth : 0;
+  return lRecordSelector ? GridWindow::Px(*this, kSelectorWidth) : 0;
+}
+
+int TXBrowse::ColumnWidth(int column) const {
+  if (column < 1 || column > static_cast<int>(aCols.size())) return 0;
+  return GridWindow::ColumnPixels(*this, *aCols[column - 1]);
 }
 
 RECT TXBrowse::CellRect(int row, int column) const {
@@ -143,6 +149,7 @@ RECT TXBrowse::HeaderRect(int column) const {
 
 void GridWindow::Realise(TXBrowse& g) {
   g.font_ = reinterpret_cast<HFONT>(GetWindowLongPtrA(g.hwnd_, kSlotFont));
+  g.dpi_ = WindowDpi(g.hwnd_);
   if (g.aCols.empty() && g.source_) {
     for (int i = 0; i < g.source_->FieldCount(); ++i) {
       TXBrwColumn* c = g.AddCol();
@@ -154,6 +161,17 @@ void GridWindow::Realise(TXBrowse& g) {
   MeasureFonts(g);
   MeasureAutoColumns(g);
   Normalize(g);
+  UpdateScrollBars(g);
+  InvalidateAll(g);
+}
+
+// Column widths stay at 96 DPI, so laying out again from them loses nothing.
+void GridWindow::Rescale(TXBrowse& g, int dpi) {
+  if (dpi <= 0 || dpi == g.dpi_) return;
+  g.dpi_ = dpi;
+  MeasureFonts(g);
+  Normalize(g);
+  if (g.offset_ > MaxOffset(g)) g.offset_ = MaxOffset(g);
   UpdateScrollBars(g);
   InvalidateAll(g);
 }
@@ -211,6 +229,17 @@ bool GridWindow::Handle(TXBrowse& g, UINT msg, WPARAM wp, LPARAM lp, LRESULT* re
     case WM_NCDESTROY:
       g.own_window_ = false;
       return false;
+    case kWmDpiChanged:  // a grid that is a top-level window: the new DPI comes along
+      Rescale(g, HIWORD(wp));
+      if (const RECT* suggested = reinterpret_cast<const RECT*>(lp)) {
+        SetWindowPos(g.hwnd_, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return true;
+    case kWmDpiChangedAfterParent:  // the dialog moved to a monitor of another DPI
+      Rescale(g, WindowDpi(g.hwnd_));
+      return true;
     case WM_SIZE:
       Normalize(g);
       if (g.offset_ > MaxOffset(g)) g.offset_ = MaxOffset(g);

@@ -16,7 +16,10 @@
 // TXBrowse does it. Painting walks only the visible rows and columns, so the cost of
 // opening, paging and jumping does not grow with the number of rows.
 // Colour settings are closures yielding {text, background} COLORREF pairs; an empty
-// column closure takes the grid's. Not thread-safe: the GUI thread only.
+// column closure takes the grid's. Sizes given in pixels (column widths, the fonts of
+// TFont) are pixels at 96 DPI: the grid scales them, its paddings and its record
+// selector to the DPI of its window, and lays itself out again when that DPI changes.
+// Not thread-safe: the GUI thread only.
 #pragma once
 
 #include <windows.h>
@@ -62,7 +65,7 @@ class TXBrwColumn {
   TFont* oHeaderFont = nullptr;           // not owned; null: the grid's font
   ColorBlock bClrStd;                     // empty: the grid's
   ColorBlock bClrHeader;                  // empty: the grid's; only the text colour shows
-  int nWidth = 0;                         // pixels, without the divider line
+  int nWidth = 0;                         // pixels at 96 DPI, without the divider line
   // Left click on this column's header (press and release on it, without dragging):
   // the mouse position in client pixels (y, x), the key flags of the release, the column.
   std::function<void(int row, int col, int flags, TXBrwColumn* column)> bLClickHeader;
@@ -125,7 +128,9 @@ class TXBrowse : public Window {
   int RowCount() const;                          // data rows that fit
   int RowHeight() const { return row_height_; }  // including the row line
   int HeaderHeight() const { return header_height_; }
-  int SelectorWidth() const;
+  int SelectorWidth() const;                      // pixels at the window's DPI
+  int ColumnWidth(int column) const;              // pixels at the window's DPI
+  int Dpi() const { return dpi_; }                // the DPI the grid is laid out for
   RECT CellRect(int row, int column) const;       // client rect; empty when not shown
   RECT HeaderRect(int column) const;              // client rect; empty when not shown
   int PressedHeader() const { return pressed_; }  // column number, 0 when none
@@ -148,6 +153,7 @@ class TXBrowse : public Window {
   bool own_window_ = false;
   int resource_id_ = 0;
   HFONT font_ = nullptr;  // the grid's font (WM_SETFONT), not owned
+  int dpi_ = 96;
   int col_sel_ = 1;
   int offset_ = 0;
   int row_height_ = 0;

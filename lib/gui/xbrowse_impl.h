@@ -10,7 +10,7 @@
 
 namespace gui {
 
-// Layout constants, in pixels.
+// Layout constants, in pixels at 96 DPI (Px scales them).
 inline constexpr int kSelectorWidth = 14;      // the record selector strip
 inline constexpr int kCellInset = 3;           // text inset from a cell's left and right edges
 inline constexpr int kRowPadding = 4;          // above and below the text of a data row
@@ -31,7 +31,11 @@ struct GridWindow {
   static bool Handle(TXBrowse& g, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
   static void Realise(TXBrowse& g);
 
-  // Layout (xbrowse_layout.cc).
+  // Layout (xbrowse_layout.cc). Px: pixels at 96 DPI in the grid's DPI.
+  static int Px(const TXBrowse& g, int pixels);
+  static int ColumnPixels(const TXBrowse& g, const TXBrwColumn& c);
+  static HFONT FontFor(const TXBrowse& g, const TFont* font);  // null: the grid's font
+  static void Rescale(TXBrowse& g, int dpi);                   // lays the grid out again at `dpi`
   static void MeasureFonts(TXBrowse& g);
   static int ClientWidth(const TXBrowse& g);
   static int ClientHeight(const TXBrowse& g);

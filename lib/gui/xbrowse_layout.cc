@@ -1,16 +1,12 @@
 // Where things are: font metrics, row and header heights, which columns are shown where.
 #include <algorithm>
 
+#include "gui/dpi.h"
 #include "gui/xbrowse_impl.h"
 
 namespace gui {
 
 namespace {
-
-HFONT FontOr(const TFont* font, HFONT fallback) {
-  if (font && font->handle()) return font->handle();
-  return fallback ? fallback : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
 
 int FontHeight(HDC dc, HFONT font) {
   HGDIOBJ old = SelectObject(dc, font);
@@ -30,18 +26,34 @@ int TextWidth(HDC dc, HFONT font, const std::string& text) {
 
 }  // namespace
 
+int GridWindow::Px(const TXBrowse& g, int pixels) {
+  return ScaleToDpi(pixels, g.dpi_);
+}
+
+int GridWindow::ColumnPixels(const TXBrowse& g, const TXBrwColumn& c) {
+  return Px(g, std::max(0, c.nWidth));
+}
+
+// A column's own font is scaled to the grid's DPI; the grid's font comes from the dialog,
+// which made it for its DPI already.
+HFONT GridWindow::FontFor(const TXBrowse& g, const TFont* font) {
+  if (font && font->handle()) return font->ForDpi(g.dpi_);
+  return g.font_ ? g.font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
 void GridWindow::MeasureFonts(TXBrowse& g) {
   if (!g.hwnd_) return;
   HDC dc = GetDC(g.hwnd_);
-  int header = FontHeight(dc, FontOr(nullptr, g.font_));
+  int header = FontHeight(dc, FontFor(g, nullptr));
   int data = header;
   for (const auto& c : g.aCols) {
-    header = std::max(header, FontHeight(dc, FontOr(c->oHeaderFont, g.font_)));
-    data = std::max(data, FontHeight(dc, FontOr(c->oDataFont, g.font_)));
+    header = std::max(header, FontHeight(dc, FontFor(g, c->oHeaderFont)));
+    data = std::max(data, FontHeight(dc, FontFor(g, c->oDataFont)));
   }
   ReleaseDC(g.hwnd_, dc);
-  g.header_height_ = std::max(1, g.nHeaderLines) * header + kHeaderPadding;
-  g.row_height_ = std::max(1, g.nDataLines) * data + kRowPadding + (g.nRowDividerStyle ? 1 : 0);
+  g.header_height_ = std::max(1, g.nHeaderLines) * header + Px(g, kHeaderPadding);
+  g.row_height_ =
+      std::max(1, g.nDataLines) * data + Px(g, kRowPadding) + (g.nRowDividerStyle ? 1 : 0);
 }
 
 void GridWindow::MeasureAutoColumns(TXBrowse& g) {
@@ -49,10 +61,12 @@ void GridWindow::MeasureAutoColumns(TXBrowse& g) {
   HDC dc = GetDC(g.hwnd_);
   for (const auto& c : g.aCols) {
     if (c->nWidth > 0) continue;
-    int w = TextWidth(dc, FontOr(c->oHeaderFont, g.font_), c->cHeader);
+    int w = TextWidth(dc, FontFor(g, c->oHeaderFont), c->cHeader);
     if (have_row && c->bStrData)
-      w = std::max(w, TextWidth(dc, FontOr(c->oDataFont, g.font_), c->bStrData()));
-    c->nWidth = w + 2 * kCellInset + kAutoMargin;
+      w = std::max(w, TextWidth(dc, FontFor(g, c->oDataFont), c->bStrData()));
+    // Kept at 96 DPI like a width the program sets, rounded up so that the text fits.
+    const int at_base = (w * kBaseDpi + g.dpi_ - 1) / g.dpi_;
+    c->nWidth = at_base + 2 * kCellInset + kAutoMargin;
   }
   ReleaseDC(g.hwnd_, dc);
 }
@@ -81,7 +95,7 @@ std::vector<PlacedColumn> GridWindow::Placed(const TXBrowse& g, int offset) {
   const int frozen = FrozenCount(g);
   int x = g.SelectorWidth();
   auto place = [&](int number) {
-    int w = std::max(0, g.aCols[number - 1]->nWidth);
+    const int w = ColumnPixels(g, *g.aCols[number - 1]);
     placed.push_back({number, x, x + w});
     x += w + DividerWidth(g);
   };
@@ -96,12 +110,12 @@ int GridWindow::MaxOffset(const TXBrowse& g) {
   const int movable = n - frozen;
   if (movable <= 0 || !g.hwnd_) return 0;
   int left = g.SelectorWidth();
-  for (int i = 1; i <= frozen; ++i) left += g.aCols[i - 1]->nWidth + DividerWidth(g);
+  for (int i = 1; i <= frozen; ++i) left += ColumnPixels(g, *g.aCols[i - 1]) + DividerWidth(g);
   const int room = ClientWidth(g) - left;
   // The smallest offset at which the columns from there to the last one all fit.
   int suffix = 0;
   for (int o = movable - 1; o >= 0; --o) {
-    suffix += g.aCols[frozen + o]->nWidth + DividerWidth(g);
+    suffix += ColumnPixels(g, *g.aCols[frozen + o]) + DividerWidth(g);
     if (suffix > room) return std::min(o + 1, movable - 1);
   }
   return 0;

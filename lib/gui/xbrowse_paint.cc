@@ -39,11 +39,6 @@ ColorPair SelPair(const TXBrowse& g, bool focused) {
   return Pair({}, g.bClrSel, {0, GetSysColor(COLOR_INACTIVECAPTIONTEXT)});
 }
 
-HFONT FontOf(const TFont* f, HFONT grid) {
-  if (f && f->handle()) return f->handle();
-  return grid ? grid : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
 void Fill(HDC dc, const RECT& r, COLORREF colour) {
   SetBkColor(dc, colour);
   ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
@@ -88,15 +83,16 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
-void Text(HDC dc, RECT r, const std::string& cell_text, HFONT font, COLORREF colour, int align,
-          int lines) {
+// inset: the text's distance from the cell's left and right edges, in pixels.
+void Text(HDC dc, RECT r, int inset, const std::string& cell_text, HFONT font, COLORREF colour,
+          int align, int lines) {
   std::string one_line;
   const bool convert = lines <= 1 && std::any_of(cell_text.begin(), cell_text.end(), IsControl);
   if (convert) one_line = OneLine(cell_text);
   const std::string& text = convert ? one_line : cell_text;
   const RECT cell = r;  // the text is cut at the cell's edge, not at the inset
-  r.left += kCellInset;
-  r.right -= kCellInset;
+  r.left += inset;
+  r.right -= inset;
   if (r.right <= r.left || text.empty()) return;
   Selection font_in_dc(dc, font);
   SetTextColor(dc, colour);
@@ -172,6 +168,7 @@ void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
   const int hh = g.header_height_;
   const int rh = std::max(1, g.row_height_);
   const int rows = g.RowCount();
+  const int inset = Px(g, kCellInset);
 
   // 1. Header row.
   if (clip.top < hh) {
@@ -184,7 +181,7 @@ void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
       Gradient(dc, r, pressed ? kPressedTop : kHeaderTop, pressed ? kPressedBottom : kHeaderBottom);
       RECT text{p.left, 0, p.right, hh};
       if (pressed) OffsetRect(&text, 1, 1);
-      Text(dc, text, c.cHeader, FontOf(c.oHeaderFont, g.font_), HeaderPair(g, c).text,
+      Text(dc, text, inset, c.cHeader, FontFor(g, c.oHeaderFont), HeaderPair(g, c).text,
            c.nHeadStrAlign, g.nHeaderLines);
     }
     if (columns_right < width) Fill(dc, RECT{columns_right, 0, width, hh}, window);
@@ -223,7 +220,7 @@ void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
             Fill(dc, cell, pair.back);
             if (c.bStrData) {
               Text(dc, RECT{p.left, rr.top, p.right, rr.bottom - (g.nRowDividerStyle ? 1 : 0)},
-                   c.bStrData(), FontOf(c.oDataFont, g.font_), pair.text, c.nDataStrAlign,
+                   inset, c.bStrData(), FontFor(g, c.oDataFont), pair.text, c.nDataStrAlign,
                    g.nDataLines);
             }
           }
@@ -259,7 +256,10 @@ void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
     const RECT rr = RowRect(g, g.nRowSel);
     if (sel > 0) {
       const int cx = sel / 2, cy = (rr.top + rr.bottom) / 2;
-      POINT arrow[3] = {{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}};
+      const int half_width = Px(g, 2), half_height = Px(g, 4);
+      POINT arrow[3] = {{cx - half_width, cy - half_height},
+                        {cx + half_width, cy},
+                        {cx - half_width, cy + half_height}};
       SelectObject(dc, GetStockObject(BLACK_BRUSH));
       SelectObject(dc, GetStockObject(BLACK_PEN));
       Polygon(dc, arrow, 3);
@@ -271,9 +271,8 @@ void GridWindow::Paint(TXBrowse& g, HDC target, const RECT& clip) {
         const ColorPair pair = SelPair(g, g.focused_);
         Fill(dc, RECT{p.left, rr.top, p.right + divider, rr.bottom}, pair.back);
         if (c.bStrData) {  // the source is back on the current row
-          Text(dc, RECT{p.left, rr.top, p.right, rr.bottom - (g.nRowDividerStyle ? 1 : 0)},
-               c.bStrData(), FontOf(c.oDataFont, g.font_), pair.text, c.nDataStrAlign,
-               g.nDataLines);
+          Text(dc, RECT{p.left, rr.top, p.right, rr.bottom - (g.nRowDividerStyle ? 1 : 0)}, inset,
+               c.bStrData(), FontFor(g, c.oDataFont), pair.text, c.nDataStrAlign, g.nDataLines);
         }
       }
     }

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "dpi_child.h"
 #include "gui/module.h"
 #include "ui_script.h"
 
@@ -276,59 +276,6 @@ TEST(MsgMeter, TitleMessageFontAndControls) {
 
 // The texts fit their controls: the message line's first line and "&Cancel", measured in
 // the font each control draws with, are no taller and no wider than the control.
-// The screen's DPI as a setting of the session, for the programs started after it is
-// set (each reads it once, at its start); the old values are put back at the end.
-class DpiSetting {
- public:
-  explicit DpiSetting(DWORD dpi) {
-    ok_ = Set(HKEY_CURRENT_USER, "Control Panel\\Desktop", dpi, &desktop_) &&
-          Set(HKEY_CURRENT_CONFIG, "Software\\Fonts", dpi, &fonts_);
-  }
-  ~DpiSetting() {
-    Restore(HKEY_CURRENT_USER, "Control Panel\\Desktop", desktop_);
-    Restore(HKEY_CURRENT_CONFIG, "Software\\Fonts", fonts_);
-  }
-  DpiSetting(const DpiSetting&) = delete;
-  DpiSetting& operator=(const DpiSetting&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  struct Old {
-    bool had = false;
-    DWORD value = 0;
-  };
-  static bool Set(HKEY root, const char* path, DWORD dpi, Old* old) {
-    HKEY key;
-    if (RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-      return false;
-    DWORD size = sizeof old->value, type = 0;
-    old->had = RegQueryValueExA(key, "LogPixels", nullptr, &type,
-                                reinterpret_cast<BYTE*>(&old->value), &size) == ERROR_SUCCESS &&
-               type == REG_DWORD;
-    const bool set =
-        RegSetValueExA(key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
-                       sizeof dpi) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return set;
-  }
-  static void Restore(HKEY root, const char* path, const Old& old) {
-    HKEY key;
-    if (RegOpenKeyExA(root, path, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
-    if (old.had) {
-      RegSetValueExA(key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old.value),
-                     sizeof old.value);
-    } else {
-      RegDeleteValueA(key, "LogPixels");
-    }
-    RegCloseKey(key);
-  }
-  Old desktop_, fonts_;
-  bool ok_ = false;
-};
-
-constexpr char kDpiVariable[] = "XB_METER_TEST_DPI";
-
 TEST(MsgMeter, TheTextsFitTheirControls) {
   struct Measured {
     int id;
@@ -338,12 +285,8 @@ TEST(MsgMeter, TheTextsFitTheirControls) {
     RECT rect{};
   };
   // Started by the test below under another DPI: that DPI must be the screen's.
-  char asked[16] = {};
-  if (GetEnvironmentVariableA(kDpiVariable, asked, sizeof asked)) {
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    ASSERT_EQ(dpi, std::atoi(asked));
+  if (const int asked = dpi_test::AskedDpi()) {
+    ASSERT_EQ(dpi_test::ScreenDpi(), asked);
   }
   std::vector<Measured> measured = {{gui::kMeterTextId, "C:\\samples\\PRODUCT"},
                                     {gui::kMeterCancelId, "Cancel"}};
@@ -375,32 +318,11 @@ TEST(MsgMeter, TheTextsFitTheirControls) {
 
 // The same at 144 and 192 DPI, each in a program of its own started under that DPI.
 TEST(MsgMeter, TheTextsFitTheirControlsAt144And192Dpi) {
-  char self[MAX_PATH * 4] = {};
-  GetModuleFileNameA(nullptr, self, sizeof self);
-  for (DWORD dpi : {144u, 192u}) {
+  for (int dpi : {144, 192}) {
     SCOPED_TRACE(dpi);
-    DWORD code = 1;
-    {
-      DpiSetting setting(dpi);
-      ASSERT_TRUE(setting.ok());
-      SetEnvironmentVariableA(kDpiVariable, std::to_string(dpi).c_str());
-      std::string command =
-          std::string("\"") + self + "\" --gtest_filter=MsgMeter.TheTextsFitTheirControls";
-      STARTUPINFOA startup{};
-      startup.cb = sizeof startup;
-      PROCESS_INFORMATION child{};
-      const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
-                                          nullptr, nullptr, &startup, &child);
-      SetEnvironmentVariableA(kDpiVariable, nullptr);
-      ASSERT_TRUE(started);
-      if (WaitForSingleObject(child.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(child.hProcess, &code);
-      else
-        TerminateProcess(child.hProcess, 1);
-      CloseHandle(child.hThread);
-      CloseHandle(child.hProcess);
-    }
-    EXPECT_EQ(code, 0u) << "the texts do not fit at this DPI (see the child's output)";
+    const dpi_test::DpiRun run = dpi_test::RunAtDpi(dpi, "MsgMeter.TheTextsFitTheirControls");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exit_code, 0u) << "the texts do not fit at this DPI (see the child's output)";
   }
 }
 
