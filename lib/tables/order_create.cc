@@ -19,7 +19,9 @@
 namespace tables {
 namespace {
 
-// Keys a tag build holds in memory; past it they go to sorted runs in a temporary file.
+// Keys the tag builds of one pass hold in memory together; past it they go to sorted
+// runs in a temporary file. Shared by the tags in proportion to their key lengths, so
+// that each run holds as many keys whatever the number of tags built at once.
 constexpr size_t kKeyMemoryBudget = size_t(64) << 20;
 
 struct KeyShape {
@@ -140,9 +142,12 @@ struct Build {
 // from the record bytes where the fast path allows, else from the closure.
 void ComputeKeys(Area& a, std::vector<Build>& builds) {
   const uint32_t n = a.count();
+  size_t total_length = 0;
+  for (const auto& b : builds) total_length += size_t(b.shape.length);
   for (auto& b : builds)
-    b.sorter = std::make_unique<KeyRunSorter>(size_t(b.shape.length), kKeyMemoryBudget,
-                                              std::thread::hardware_concurrency() > 1 ? 2 : 1);
+    b.sorter = std::make_unique<KeyRunSorter>(
+        size_t(b.shape.length), kKeyMemoryBudget / total_length * size_t(b.shape.length),
+        std::thread::hardware_concurrency() > 1 ? 2 : 1);
   const uint32_t saved_pos = a.pos;
   const int saved_order = a.order;
   a.order = 0;
