@@ -6,7 +6,8 @@
 # memory (VmHWM of its process, Wine's own included). A benchmark, not a test: it
 # asserts nothing about the figures.
 #   start_program.sh [RECORDS...]        1000000 5000000 by default
-# XB_BUILD_DIR chooses the build (build/win64 by default); XB_ARCH=--win32 runs a
+# XB_BUILD_DIR chooses the build (build/win64 by default), XB_EXE another program to
+# start with its driver and tables; XB_ARCH=--win32 runs a
 # 32-bit build under 32-bit Wine. XB_TABLES_DIR may hold ready tables named P<N>.DBF.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +17,7 @@ arch=${XB_ARCH:---win64}
 prefix=$build/bench-wineprefix${arch#--}
 driver=$build/tests/gui/session_driver.exe
 make_samples=$build/tools/make_samples.exe
-exe=$build/shell/xlsamples.exe
+exe=${XB_EXE:-$build/shell/xlsamples.exe}
 title='Create EXCEl-Sheets with Morvex2 ( Update : 4 )'
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000000 5000000)

@@ -22,7 +22,7 @@ namespace {
 // Keys the tag builds of one pass hold in memory together; past it they go to sorted
 // runs in a temporary file. Shared by the tags in proportion to their key lengths, so
 // that each run holds as many keys whatever the number of tags built at once.
-constexpr size_t kKeyMemoryBudget = size_t(64) << 20;
+constexpr size_t kKeyMemoryBudget = size_t(32) << 20;
 
 struct KeyShape {
   char type = 'C';
@@ -296,7 +296,6 @@ bool RewriteIndex(Area& a, std::vector<Build*>& adds, std::vector<Order>& kept_o
       Build& b = *adds[i];
       sorted = b.sorter->Rewind() && sorted;  // a temporary file lost shows here, before writing
       b.recnos.clear();
-      b.recnos.reserve(b.sorter->count());
       NewTag& t = tags[i];
       t.name = b.name;
       t.key_text = b.request->key_text.substr(0, 250);
@@ -320,9 +319,10 @@ bool RewriteIndex(Area& a, std::vector<Build*>& adds, std::vector<Order>& kept_o
       }
       // The writer reads the keys twice; the record numbers kept are the last reading's.
       auto last = std::make_shared<std::string>();
-      t.rewind = [&b, &rewound, last] {
+      t.rewind = [&b, &t, &rewound, last] {
         if (!b.sorter->Rewind()) rewound = false;
         b.recnos.clear();
+        b.recnos.reserve(t.count);
         last->clear();
       };
       t.next = [&b, &t, last](const uint8_t** key, uint32_t* recno) {
@@ -344,6 +344,13 @@ bool RewriteIndex(Area& a, std::vector<Build*>& adds, std::vector<Order>& kept_o
       tag_list.push_back(&t);
     }
     if (sorted && code == platform::kOk) {
+      // The orders of the tags replaced stop matching the file now: their records are
+      // let go before the new ones are gathered, so the two are never held together.
+      for (Order& o : a.orders)
+        if (std::find(replaced.begin(), replaced.end(), o.tag) != replaced.end()) {
+          o.recnos = {};
+          o.where_ = {};
+        }
       uint64_t size = 0;
       code = WriteCdx(
           have_old ? &old : nullptr, kept, tag_list,
@@ -418,7 +425,11 @@ bool CreateOrdersOnce(const std::vector<TagRequest>& requests) {
     if (!b.failed) adds.push_back(&b);
   if (adds.empty()) return false;
   std::vector<Order> orders;
-  if (!RewriteIndex(a, adds, orders)) return false;
+  if (!RewriteIndex(a, adds, orders)) {
+    // A failed write leaves the replaced orders empty (see RewriteIndex).
+    if (a.order && a.pos >= a.orders[size_t(a.order - 1)].recnos.size()) a.pos = a.count();
+    return false;
+  }
   for (Build* b : adds) {
     Order o;
     o.tag = b->name;
