@@ -112,6 +112,12 @@ class LeafPacker {
     const int rmin = std::max(1, BitLength(max_recno));
     entry_size_ = (rmin + dbits_ + tbits_ + 7) / 8;
     rbits_ = 8 * entry_size_ - dbits_ - tbits_;
+    // Record numbers are 32-bit: bits the entry has beyond that widen the counts (their
+    // masks are a byte each, and 8 * 5 - 32 leaves 8 for both).
+    while (rbits_ > 32) {
+      --rbits_;
+      ++(dbits_ <= tbits_ ? dbits_ : tbits_);
+    }
     Start();
   }
 

@@ -19,16 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < cdx.tags.size(); ++i) {
     std::vector<uint32_t> r;
     std::vector<tables::KeyEntry> keys;
-    tables::TagRecords(cdx, cdx.tags[i], 0xFFFFFFFFu, r);
-    tables::TagKeys(cdx, cdx.tags[i], ' ', keys);
-    if (i == 0) first_keys = keys;
+    const bool whole = tables::TagRecords(cdx, cdx.tags[i], 0xFFFFFFFFu, r).empty() &&
+                       tables::TagKeys(cdx, cdx.tags[i], ' ', keys).empty();
+    if (i == 0 && whole) first_keys = keys;
     records.push_back(r);
     keep.push_back(i);
   }
   // The first tag's keys again as a new tag, handed out one by one (read twice).
   tables::NewTag added;
   size_t at = 0;
-  if (!cdx.tags.empty()) {
+  if (!first_keys.empty()) {
     added.name = "ADDED";
     added.key_text = cdx.tags[0].key_text;
     added.key_length = cdx.tags[0].key_length;

@@ -156,6 +156,25 @@ TEST(CdxStreamTest, KeysHandedOutOneByOneAreReadTwiceAndGiveTheSameFile) {
   EXPECT_TRUE(streamed == ReferenceBuildCdx(nullptr, {}, {&ra, &rb}));
 }
 
+// Record numbers up to 32 bits in leaves whose entries have room for more: the spare
+// bits go to the counts, so the record-number width stays at most 32 and the file reads.
+TEST(CdxStreamTest, RecordNumbersOfAnyWidthReadBack) {
+  for (int length : {1, 5, 40, 240}) {
+    for (uint32_t max_recno : {1u, 0x00FFFFFFu, 337313813u, 0xFFFFFFFFu}) {
+      Keys keys = MakeKeys(300, length, ' ', uint32_t(length));
+      for (size_t i = 0; i < keys.recnos.size(); ++i)
+        keys.recnos[i] = max_recno - uint32_t(i % std::min<uint64_t>(max_recno, 300));
+      NewTag tag = TagOf("W", keys, ' ');
+      tag.max_recno = max_recno;
+      CdxFile parsed;
+      ASSERT_EQ(ParseCdx(BuildCdx(nullptr, {}, tag), parsed), "") << length << " " << max_recno;
+      std::vector<uint32_t> recnos;
+      EXPECT_EQ(TagRecords(parsed, parsed.tags[0], 0xFFFFFFFFu, recnos), "");
+      EXPECT_EQ(recnos, keys.recnos) << length << " " << max_recno;
+    }
+  }
+}
+
 TEST(CdxStreamTest, FailuresOfTheFilesAreReported) {
   const Keys keys = MakeKeys(5000, 20, ' ', 9);
   const NewTag tag = TagOf("K", keys, ' ');
