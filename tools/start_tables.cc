@@ -1,10 +1,13 @@
 // start_tables DIR: runs the program's table start-up in DIR (both tables opened, six
 // tags rebuilt), then goes to the bottom of PRODUCT in each order, and prints the
-// record count and the time taken. For measuring start-up time and peak memory
-// natively (under /usr/bin/time -v); it asserts nothing.
+// record count and the time taken; on Linux also the peak and the current resident
+// memory, the latter split into the process's own and the mapped files'. For measuring
+// start-up time and memory natively; it asserts nothing.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "runtime/error.h"
 #include "runtime/settings.h"
@@ -35,6 +38,13 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("records %ld, orders %d, errors %d, start-up %.3f s\n", tables::RecCount(),
               tables::OrderCount(), errors, seconds);
+#ifdef __linux__
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM", 0) == 0 || line.rfind("RssAnon", 0) == 0 ||
+        line.rfind("RssFile", 0) == 0)
+      std::printf("%s\n", line.c_str());
+#endif
   shell::CloseSampleTables();
   return errors ? 1 : 0;
 }

@@ -1,10 +1,8 @@
 #include "tables/cdx_format.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <thread>
-#include <unordered_map>
+#include <memory>
 
 #include "tables/bytes.h"
 
@@ -21,31 +19,12 @@ std::string At(uint32_t offset) {
   return " at offset " + std::to_string(offset);
 }
 
-bool PageInside(const std::vector<uint8_t>& b, uint32_t offset) {
+bool PageInside(uint64_t size, uint32_t offset) {
   return offset >= L::kTagHeaderSize && offset % kCdxPage == 0 &&
-         uint64_t(offset) + kCdxPage <= b.size();
+         uint64_t(offset) + kCdxPage <= size;
 }
 
-// The child page word of entry i of an interior node (big-endian).
-template <class Byte>
-Byte* ChildWord(Byte* page, uint32_t i, int key_length) {
-  const uint32_t entry = uint32_t(key_length) + L::kInteriorEntryExtra;
-  return page + L::kInteriorEntries + i * entry + uint32_t(key_length) + L::kInteriorChild;
-}
-
-// Moves a node's sibling pointers and, in an interior node, its child pointers by shift.
-void MoveNodePointers(uint8_t* page, int key_length, uint32_t shift) {
-  for (size_t side : {L::kNodeLeft, L::kNodeRight}) {
-    uint32_t s = GetLe32(page + side);
-    if (s != kNone) PutLe32(page + side, s + shift);
-  }
-  if (GetLe16(page + L::kNodeAttributes) & kLeaf) return;
-  const uint32_t count = GetLe16(page + L::kNodeCount);
-  for (uint32_t i = 0; i < count; ++i) {
-    uint8_t* child = ChildWord(page, i, key_length);
-    PutBe32(child, GetBe32(child) + shift);
-  }
-}
+const char kUnreadable[] = "the index file could not be read";
 
 // One decoded leaf: entry layout read from its header.
 struct LeafLayout {
@@ -108,20 +87,22 @@ std::string ForEachLeafEntry(const uint8_t* page, int key_length, Fn fn) {
   return {};
 }
 
+// Walks a tree depth first, one page buffer per level (the depth is bounded).
 struct Walker {
-  const std::vector<uint8_t>& b;
+  const CdxFile& file;
   int key_length;
-  std::vector<uint8_t> seen;  // per page
+  std::vector<bool>& seen;  // per page of the file
   CdxTag* tag;
 
   std::string Walk(uint32_t offset, int depth) {
     if (depth > kMaxDepth) return "index tree too deep" + At(offset);
-    if (!PageInside(b, offset)) return "page pointer out of range" + At(offset);
+    if (!PageInside(file.size, offset)) return "page pointer out of range" + At(offset);
     uint32_t index = offset / kCdxPage;
     if (seen[index]) return "page visited twice (a loop)" + At(offset);
-    seen[index] = 1;
+    seen[index] = true;
     tag->tree_pages.push_back(offset);
-    const uint8_t* page = b.data() + offset;
+    uint8_t page[kCdxPage];
+    if (!file.read(offset, page)) return kUnreadable + At(offset);
     uint16_t attr = uint16_t(GetLe16(page + L::kNodeAttributes));
     uint32_t count = GetLe16(page + L::kNodeCount);
     if (attr & kLeaf) {
@@ -135,17 +116,20 @@ struct Walker {
     if (count == 0 || L::kInteriorEntries + uint64_t(count) * entry > kCdxPage)
       return "interior node key count out of range" + At(offset);
     for (uint32_t i = 0; i < count; ++i) {
-      uint32_t child = GetBe32(ChildWord(page, i, key_length));
+      uint32_t child =
+          GetBe32(page + L::kInteriorEntries + i * entry + key_length + L::kInteriorChild);
       if (auto why = Walk(child, depth + 1); !why.empty()) return why;
     }
     return {};
   }
 };
 
-std::string ParseHeaderPage(const std::vector<uint8_t>& b, uint32_t offset, CdxTag& t) {
-  if (offset % kCdxPage != 0 || uint64_t(offset) + L::kTagHeaderSize > b.size())
+std::string ParseHeaderPage(const CdxFile& file, uint32_t offset, CdxTag& t) {
+  if (offset % kCdxPage != 0 || uint64_t(offset) + L::kTagHeaderSize > file.size)
     return "tag header out of range" + At(offset);
-  const uint8_t* h = b.data() + offset;
+  uint8_t h[L::kTagHeaderSize];
+  if (!file.read(offset, h) || !file.read(offset + kCdxPage, h + kCdxPage))
+    return kUnreadable + At(offset);
   t.header_offset = offset;
   t.root = GetLe32(h + L::kTagRoot);
   t.key_length = int(GetLe16(h + L::kTagKeyLength));
@@ -163,35 +147,37 @@ std::string ParseHeaderPage(const std::vector<uint8_t>& b, uint32_t offset, CdxT
   return {};
 }
 
-void Mark(std::vector<uint8_t>& seen, uint32_t offset) {
-  seen[offset / kCdxPage] = 1;
-  seen[offset / kCdxPage + 1] = 1;
+void Mark(std::vector<bool>& seen, uint32_t offset) {
+  seen[offset / kCdxPage] = true;
+  seen[offset / kCdxPage + 1] = true;
 }
 
 }  // namespace
 
-std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
+std::string ParseCdx(uint64_t size, CdxPageReader read, CdxFile& out,
                      const std::vector<std::string>& unwalked) {
   out = CdxFile{};
-  out.bytes = std::move(bytes);
-  const auto& b = out.bytes;
-  if (b.size() < L::kTagHeaderSize + kCdxPage) return "the index file is shorter than its header";
-  if (b.size() % kCdxPage) return "the index file size is not a multiple of 512";
+  out.size = size;
+  out.read = std::move(read);
+  if (size < L::kTagHeaderSize + kCdxPage) return "the index file is shorter than its header";
+  if (size % kCdxPage) return "the index file size is not a multiple of 512";
+  // Offsets are 32-bit: pages past 4 GiB cannot be pointed to.
+  const uint64_t pages = std::min<uint64_t>(size, uint64_t(1) << 32) / kCdxPage;
   CdxTag dir;
-  if (auto why = ParseHeaderPage(b, 0, dir); !why.empty()) return why;
+  if (auto why = ParseHeaderPage(out, 0, dir); !why.empty()) return why;
   if (dir.key_length != kTagNameLength) return "the tag directory's key length is not 10";
-  std::vector<uint8_t> seen(b.size() / kCdxPage, 0);
+  std::vector<bool> seen(size_t(pages) + 1, false);
   Mark(seen, 0);
-  Walker w{b, kTagNameLength, seen, &dir};
+  Walker w{out, kTagNameLength, seen, &dir};
   if (auto why = w.Walk(dir.root, 0); !why.empty()) return "tag directory: " + why;
-  seen = w.seen;
   std::vector<KeyEntry> names;
   if (auto why = TagKeys(out, dir, ' ', names); !why.empty()) return "tag directory: " + why;
   for (const auto& n : names) {
     CdxTag t;
     std::string name = n.key;
     while (!name.empty() && (name.back() == ' ' || name.back() == 0)) name.pop_back();
-    if (auto why = ParseHeaderPage(b, n.recno, t); !why.empty()) return "tag " + name + ": " + why;
+    if (auto why = ParseHeaderPage(out, n.recno, t); !why.empty())
+      return "tag " + name + ": " + why;
     if (n.recno < L::kTagHeaderSize || seen[n.recno / kCdxPage] || seen[n.recno / kCdxPage + 1])
       return "tag " + name + ": header overlaps another page" + At(n.recno);
     Mark(seen, n.recno);
@@ -200,9 +186,8 @@ std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
       out.tags.push_back(std::move(t));
       continue;
     }
-    Walker tw{b, t.key_length, seen, &t};
+    Walker tw{out, t.key_length, seen, &t};
     if (auto why = tw.Walk(t.root, 0); !why.empty()) return "tag " + name + ": " + why;
-    seen = std::move(tw.seen);
     out.tags.push_back(std::move(t));
   }
   std::sort(out.tags.begin(), out.tags.end(),
@@ -210,18 +195,33 @@ std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
   return {};
 }
 
+std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
+                     const std::vector<std::string>& unwalked) {
+  auto image = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  const uint64_t size = image->size();
+  return ParseCdx(
+      size,
+      [image](uint64_t offset, uint8_t* page) {
+        if (offset + kCdxPage > image->size()) return false;
+        std::memcpy(page, image->data() + offset, kCdxPage);
+        return true;
+      },
+      out, unwalked);
+}
+
 std::string TagRecords(const CdxFile& file, const CdxTag& tag, uint32_t max_recno,
                        std::vector<uint32_t>& out) {
   out.clear();
+  uint8_t page[kCdxPage];
   for (uint32_t leaf : tag.leaves) {
+    if (!file.read(leaf, page)) return kUnreadable + At(leaf);
     std::string bad;
-    auto why = ForEachLeafEntry(file.bytes.data() + leaf, tag.key_length,
-                                [&](uint32_t recno, int, int, const uint8_t*, uint32_t) {
-                                  if ((recno == 0 || recno > max_recno) && bad.empty())
-                                    bad = "record number " + std::to_string(recno) +
-                                          " beyond the table" + At(leaf);
-                                  out.push_back(recno);
-                                });
+    auto why = ForEachLeafEntry(
+        page, tag.key_length, [&](uint32_t recno, int, int, const uint8_t*, uint32_t) {
+          if ((recno == 0 || recno > max_recno) && bad.empty())
+            bad = "record number " + std::to_string(recno) + " beyond the table" + At(leaf);
+          out.push_back(recno);
+        });
     if (!why.empty()) return why + At(leaf);
     if (!bad.empty()) return "tag " + tag.name + ": " + bad;
   }
@@ -232,9 +232,11 @@ std::string TagKeys(const CdxFile& file, const CdxTag& tag, uint8_t pad,
                     std::vector<KeyEntry>& out) {
   out.clear();
   std::string prev(size_t(tag.key_length), char(pad));
+  uint8_t page[kCdxPage];
   for (uint32_t leaf : tag.leaves) {
+    if (!file.read(leaf, page)) return kUnreadable + At(leaf);
     auto why = ForEachLeafEntry(
-        file.bytes.data() + leaf, tag.key_length,
+        page, tag.key_length,
         [&](uint32_t recno, int dup, int trail, const uint8_t* stored, uint32_t n) {
           std::string key = prev.substr(0, size_t(dup));
           key.append(reinterpret_cast<const char*>(stored), n);
@@ -264,346 +266,6 @@ std::string NumberKey(double v) {
   std::string out(8, '\0');
   for (int i = 0; i < 8; ++i) out[size_t(i)] = char(bits >> (56 - 8 * i));
   return out;
-}
-
-// ---- Building -----------------------------------------------------------------------
-
-namespace {
-
-struct TreeBuilder {
-  int key_length;
-  uint8_t pad;
-  uint32_t max_recno;
-  std::vector<uint8_t>& image;  // pages appended here; offsets are image positions
-
-  uint32_t NewPage() {
-    uint32_t at = uint32_t(image.size());
-    image.resize(image.size() + kCdxPage, 0);
-    return at;
-  }
-
-  struct Child {
-    uint32_t page;
-    std::string last_key;
-    uint32_t last_recno;
-  };
-
-  int Significant(const uint8_t* k) const {
-    int n = key_length;
-    while (n > 0 && k[n - 1] == pad) --n;
-    return n;
-  }
-
-  // Packs sorted keys into leaves, left to right; returns the leaves.
-  std::vector<Child> Leaves(const NewTag& tag) {
-    const size_t count = tag.count;
-    const int dbits = BitLength(uint64_t(key_length));
-    const int tbits = dbits;
-    const int rmin = std::max(1, BitLength(max_recno));
-    const int entry_size = (rmin + dbits + tbits + 7) / 8;
-    const int rbits = 8 * entry_size - dbits - tbits;
-    std::vector<Child> leaves;
-    uint32_t page = 0;
-    uint32_t n = 0, key_end = kCdxPage;
-    const uint8_t* prev = nullptr;
-    int prev_sig = 0;
-    auto finish = [&]() {
-      uint8_t* p = image.data() + page;
-      PutLe16(p + L::kNodeAttributes, kLeaf);
-      PutLe16(p + L::kNodeCount, n);
-      PutLe32(p + L::kNodeLeft, kNone);
-      PutLe32(p + L::kNodeRight, kNone);
-      PutLe16(p + L::kLeafFreeSpace,
-              key_end - uint32_t(L::kLeafEntries) - n * uint32_t(entry_size));
-      PutLe32(p + L::kLeafRecordMask, rbits >= 32 ? 0xFFFFFFFFu : ((1u << rbits) - 1));
-      p[L::kLeafDupMask] = uint8_t((1u << dbits) - 1);
-      p[L::kLeafTrailMask] = uint8_t((1u << tbits) - 1);
-      p[L::kLeafRecordBits] = uint8_t(rbits);
-      p[L::kLeafDupBits] = uint8_t(dbits);
-      p[L::kLeafTrailBits] = uint8_t(tbits);
-      p[L::kLeafEntrySize] = uint8_t(entry_size);
-    };
-    auto start = [&]() {
-      page = NewPage();
-      n = 0;
-      key_end = kCdxPage;
-      prev = nullptr;
-      if (!leaves.empty()) {
-        uint32_t left = leaves.back().page;
-        PutLe32(image.data() + left + L::kNodeRight, page);
-      }
-    };
-    start();
-    uint32_t left_sibling = kNone;
-    std::string prev_key(static_cast<size_t>(key_length), static_cast<char>(pad));
-    uint32_t prev_recno = 0;
-    for (size_t i = 0; i < count; ++i) {
-      const uint8_t* k;
-      uint32_t recno;
-      if (tag.keys) {
-        k = tag.keys + i * size_t(key_length);
-        recno = tag.recnos[i];
-      } else {
-        tag.next(&k, &recno);
-      }
-      int sig = Significant(k);
-      int dup = 0;
-      if (prev) {
-        int limit = std::min(sig, prev_sig);
-        while (dup < limit && prev[dup] == k[dup]) ++dup;
-      }
-      uint32_t stored = uint32_t(sig - dup);
-      if (L::kLeafEntries + (n + 1) * uint32_t(entry_size) + (kCdxPage - key_end) + stored >
-          kCdxPage) {
-        finish();
-        PutLe32(image.data() + page + L::kNodeLeft, left_sibling);
-        left_sibling = page;
-        leaves.push_back({page, prev_key, prev_recno});
-        start();
-        dup = 0;
-        stored = uint32_t(sig);
-      }
-      int trail = key_length - sig;
-      uint64_t v =
-          uint64_t(recno) | (uint64_t(dup) << rbits) | (uint64_t(trail) << (rbits + dbits));
-      uint8_t* e = image.data() + page + L::kLeafEntries + n * uint32_t(entry_size);
-      for (int b = 0; b < entry_size; ++b) e[b] = uint8_t(v >> (8 * b));
-      key_end -= stored;
-      std::memcpy(image.data() + page + key_end, k + dup, stored);
-      ++n;
-      // The key source may reuse its bytes: keep a copy for the next comparison.
-      std::memcpy(prev_key.data(), k, size_t(key_length));
-      prev = reinterpret_cast<const uint8_t*>(prev_key.data());
-      prev_sig = sig;
-      prev_recno = recno;
-    }
-    finish();
-    PutLe32(image.data() + page + L::kNodeLeft, left_sibling);
-    leaves.push_back({page, prev_key, prev_recno});
-    return leaves;
-  }
-
-  std::vector<Child> Interior(const std::vector<Child>& children) {
-    const uint32_t entry = uint32_t(key_length) + L::kInteriorEntryExtra;
-    const size_t per_page = (kCdxPage - L::kInteriorEntries) / entry;
-    std::vector<Child> level;
-    uint32_t left = kNone;
-    for (size_t i = 0; i < children.size(); i += per_page) {
-      size_t end = std::min(children.size(), i + per_page);
-      uint32_t page = NewPage();
-      uint8_t* p = image.data() + page;
-      PutLe16(p + L::kNodeAttributes, 0);
-      PutLe16(p + L::kNodeCount, uint32_t(end - i));
-      PutLe32(p + L::kNodeLeft, left);
-      PutLe32(p + L::kNodeRight, kNone);
-      if (left != kNone) PutLe32(image.data() + left + L::kNodeRight, page);
-      for (size_t c = i; c < end; ++c) {
-        uint8_t* e = p + L::kInteriorEntries + (c - i) * entry;
-        std::memcpy(e, children[c].last_key.data(), size_t(key_length));
-        PutBe32(e + key_length + L::kInteriorRecno, children[c].last_recno);
-        PutBe32(e + key_length + L::kInteriorChild, children[c].page);
-      }
-      level.push_back({page, children[end - 1].last_key, children[end - 1].last_recno});
-      left = page;
-    }
-    return level;
-  }
-
-  // Builds the whole tree and returns its root.
-  uint32_t Build(const NewTag& tag) {
-    std::vector<Child> level = Leaves(tag);
-    while (level.size() > 1) level = Interior(level);
-    uint8_t* root = image.data() + level[0].page;
-    PutLe16(root + L::kNodeAttributes, GetLe16(root + L::kNodeAttributes) | kRoot);
-    return level[0].page;
-  }
-};
-
-void WriteHeader(uint8_t* h, uint32_t root, int key_length, uint8_t options,
-                 const std::string& key_text, const std::string& for_text) {
-  std::memset(h, 0, L::kTagHeaderSize);
-  PutLe32(h + L::kTagRoot, root);
-  PutLe16(h + L::kTagKeyLength, uint32_t(key_length));
-  h[L::kTagOptions] = options;
-  h[L::kTagSignature] = 1;
-  uint32_t key_len = uint32_t(key_text.size()) + 1;
-  uint32_t for_len = uint32_t(for_text.size()) + 1;
-  PutLe16(h + L::kTagPoolLength, key_len);
-  PutLe16(h + L::kTagForLength, for_len);
-  PutLe16(h + L::kTagKeyTextLength, key_len);
-  std::memcpy(h + L::kTagExpressions, key_text.data(), key_text.size());
-  std::memcpy(h + L::kTagExpressions + key_len, for_text.data(), for_text.size());
-}
-
-// Copies a kept tag's header and tree into the image, moving every pointer.
-uint32_t CopyTag(const CdxFile& old, const CdxTag& tag, std::vector<uint8_t>& image) {
-  uint32_t header = uint32_t(image.size());
-  image.insert(image.end(), old.bytes.begin() + tag.header_offset,
-               old.bytes.begin() + tag.header_offset + L::kTagHeaderSize);
-  std::unordered_map<uint32_t, uint32_t> moved;
-  for (uint32_t p : tag.tree_pages) {
-    moved[p] = uint32_t(image.size());
-    image.insert(image.end(), old.bytes.begin() + p, old.bytes.begin() + p + kCdxPage);
-  }
-  auto map = [&](uint32_t p) {
-    auto it = moved.find(p);
-    return it == moved.end() ? kNone : it->second;
-  };
-  PutLe32(image.data() + header + L::kTagRoot, map(tag.root));
-  PutLe32(image.data() + header + L::kTagFreeList, 0);
-  for (uint32_t p : tag.tree_pages) {
-    uint8_t* page = image.data() + moved[p];
-    uint32_t l = GetLe32(page + L::kNodeLeft), r = GetLe32(page + L::kNodeRight);
-    PutLe32(page + L::kNodeLeft, l == kNone ? kNone : map(l));
-    PutLe32(page + L::kNodeRight, r == kNone ? kNone : map(r));
-    if (!(GetLe16(page + L::kNodeAttributes) & kLeaf)) {
-      uint32_t count = GetLe16(page + L::kNodeCount);
-      for (uint32_t i = 0; i < count; ++i) {
-        uint8_t* child = ChildWord(page, i, tag.key_length);
-        PutBe32(child, map(GetBe32(child)));
-      }
-    }
-  }
-  return header;
-}
-
-}  // namespace
-
-namespace {
-
-// The pages of a tree in the order a parse visits them (the order CopyTag lays them out).
-void TreeOrder(const std::vector<uint8_t>& b, uint32_t page, int key_length,
-               std::vector<uint32_t>& out) {
-  out.push_back(page);
-  const uint8_t* p = b.data() + page;
-  if (GetLe16(p + L::kNodeAttributes) & kLeaf) return;
-  const uint32_t count = GetLe16(p + L::kNodeCount);
-  for (uint32_t i = 0; i < count; ++i)
-    TreeOrder(b, GetBe32(ChildWord(p, i, key_length)), key_length, out);
-}
-
-// A new tag's header and tree appended to the image.
-uint32_t AppendNewTag(const NewTag& add, std::vector<uint8_t>& image) {
-  uint32_t header = uint32_t(image.size());
-  image.resize(image.size() + L::kTagHeaderSize, 0);
-  TreeBuilder tb{add.key_length, add.pad, add.max_recno, image};
-  uint32_t root = tb.Build(add);
-  const uint8_t options =
-      L::kOptionCompact | L::kOptionCompound | (add.unique ? L::kOptionUnique : 0);
-  WriteHeader(image.data() + header, root, add.key_length, options, add.key_text, "");
-  return header;
-}
-
-// Moves every pointer of the tags whose headers are at `headers` by `shift` bytes.
-void MoveTags(std::vector<uint8_t>& b, const std::vector<uint32_t>& headers, uint32_t shift) {
-  for (uint32_t h : headers) {
-    const uint32_t root = GetLe32(b.data() + h + L::kTagRoot);
-    const int key_length = int(GetLe16(b.data() + h + L::kTagKeyLength));
-    std::vector<uint32_t> pages;
-    TreeOrder(b, root, key_length, pages);
-    for (uint32_t p : pages) {
-      uint8_t* page = b.data() + p;
-      MoveNodePointers(page, key_length, shift);
-    }
-    PutLe32(b.data() + h + L::kTagRoot, root + shift);
-  }
-}
-
-}  // namespace
-
-std::vector<uint8_t> BuildCdx(const CdxFile* old, const std::vector<size_t>& keep,
-                              const NewTag& add) {
-  std::vector<const NewTag*> adds;
-  if (!add.name.empty()) adds.push_back(&add);
-  return BuildCdx(old, keep, adds);
-}
-
-std::vector<uint8_t> BuildCdx(const CdxFile* old, const std::vector<size_t>& keep,
-                              const std::vector<const NewTag*>& adds) {
-  // The directory sits right after the file header; its size depends on the offsets it
-  // holds, so it is sized first and the tags laid out behind it. The tags come first
-  // (built once) at offset 0 of their own image and are moved behind the directory.
-  struct Named {
-    std::string name;
-    uint32_t header;
-  };
-  std::vector<uint8_t> tags_image;
-  std::vector<Named> named;
-  for (size_t k : keep) {
-    const CdxTag& t = old->tags[k];
-    named.push_back({t.name, CopyTag(*old, t, tags_image)});
-  }
-  // The new tags are built apart, two at a time (each reads only its own keys), then
-  // laid out: an earlier one as a later rewrite copies it, the last one as built.
-  std::vector<CdxFile> built(adds.size());
-  std::atomic<size_t> next{0};
-  auto build = [&] {
-    for (size_t i; (i = next++) < adds.size();) AppendNewTag(*adds[i], built[i].bytes);
-  };
-  if (adds.size() > 1 && std::thread::hardware_concurrency() > 1) {
-    std::thread helper(build);
-    build();
-    helper.join();
-  } else {
-    build();
-  }
-  for (size_t i = 0; i < adds.size(); ++i) {
-    CdxTag tag;
-    tag.root = GetLe32(built[i].bytes.data() + L::kTagRoot);
-    tag.key_length = adds[i]->key_length;
-    uint32_t header;
-    if (i + 1 < adds.size()) {
-      TreeOrder(built[i].bytes, tag.root, tag.key_length, tag.tree_pages);
-      header = CopyTag(built[i], tag, tags_image);
-    } else {
-      header = uint32_t(tags_image.size());
-      MoveTags(built[i].bytes, {0}, header);
-      tags_image.insert(tags_image.end(), built[i].bytes.begin(), built[i].bytes.end());
-    }
-    built[i] = CdxFile{};
-    named.push_back({adds[i]->name, header});
-  }
-  std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
-    return a.name != b.name ? a.name < b.name : a.header < b.header;
-  });
-  size_t dir_pages = 1;
-  for (;;) {
-    const uint32_t base = L::kTagHeaderSize, shift = uint32_t(base + dir_pages * kCdxPage);
-    std::string keys;
-    std::vector<uint32_t> recnos;
-    uint32_t max_offset = 1;
-    for (const auto& n : named) {
-      std::string k = n.name.substr(0, kTagNameLength);
-      k.resize(kTagNameLength, ' ');
-      keys += k;
-      recnos.push_back(n.header + shift);
-      max_offset = std::max(max_offset, n.header + shift);
-    }
-    std::vector<uint8_t> dir;
-    TreeBuilder db{kTagNameLength, ' ', max_offset, dir};
-    NewTag directory;
-    directory.keys = reinterpret_cast<const uint8_t*>(keys.data());
-    directory.recnos = recnos.data();
-    directory.count = recnos.size();
-    uint32_t root = db.Build(directory);
-    if (dir.size() > dir_pages * kCdxPage) {
-      dir_pages = dir.size() / kCdxPage;
-      continue;
-    }
-    // Move the directory's own pointers to where it lands (right after the header).
-    for (size_t p = 0; p < dir.size(); p += kCdxPage)
-      MoveNodePointers(dir.data() + p, kTagNameLength, base);
-    std::vector<uint8_t> image(shift, 0);
-    std::copy(dir.begin(), dir.end(), image.begin() + base);
-    // Unused directory pages (when it shrank) stay as empty leaves nobody points to.
-    WriteHeader(image.data(), root + base, kTagNameLength,
-                L::kOptionDirectory | L::kOptionCompound | L::kOptionCompact, "", "");
-    std::vector<uint32_t> headers;
-    for (const auto& n : named) headers.push_back(n.header);
-    MoveTags(tags_image, headers, shift);
-    image.insert(image.end(), tags_image.begin(), tags_image.end());
-    return image;
-  }
 }
 
 }  // namespace tables

@@ -6,9 +6,11 @@
 // duplicate count and trailing count; key bytes packed from the page's end).
 //
 // Parsing validates the whole structure (every pointer inside the file, no page
-// visited twice, entries inside their page), so later walks cannot go astray. Files
-// are rewritten whole: kept tags are copied page by page with their pointers moved,
-// new tags are built from sorted keys. The file never grows beyond its live pages.
+// visited twice, entries inside their page), so later walks cannot go astray. It reads
+// the file page by page through a reader and keeps only page numbers, never the file.
+// Files are rewritten whole and streamed out page by page: kept tags are copied with
+// their pointers moved, new tags are built from sorted keys; memory stays bounded by
+// the trees' heights, not the file's size. The file never grows beyond its live pages.
 #pragma once
 
 #include <cstdint>
@@ -84,14 +86,24 @@ struct CdxTag {
   std::vector<uint32_t> leaves;      // leaf pages in key order
 };
 
+// Reads the 512-byte page at offset into page; false when the file does not hold it.
+using CdxPageReader = std::function<bool(uint64_t offset, uint8_t* page)>;
+// Writes n bytes at offset; platform::kOk (0) or an error code.
+using CdxWriter = std::function<int(uint64_t offset, const uint8_t* data, size_t n)>;
+
 struct CdxFile {
-  std::vector<uint8_t> bytes;
+  uint64_t size = 0;
+  CdxPageReader read;        // the file's pages, as long as the file is unchanged
   std::vector<CdxTag> tags;  // in tag-list order (the order of their headers)
 };
 
-// Validates and indexes a file image. Empty text on success, else what is wrong. Tags
-// named in `unwalked` (about to be replaced) are listed with their headers only: their
-// trees are neither checked nor indexed.
+// Validates and indexes a file of `size` bytes read through `read` (kept in out.read
+// for the walks below). Empty text on success, else what is wrong. Tags named in
+// `unwalked` (about to be replaced) are listed with their headers only: their trees
+// are neither checked nor indexed.
+std::string ParseCdx(uint64_t size, CdxPageReader read, CdxFile& out,
+                     const std::vector<std::string>& unwalked = {});
+// The same over a file image, which out.read then holds.
 std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
                      const std::vector<std::string>& unwalked = {});
 
@@ -114,6 +126,8 @@ uint8_t PadForKey(const std::string& key_text, const std::vector<FieldInfo>& fie
 // A tag to add: keys of key_length bytes each, sorted with their record numbers,
 // either as arrays (keys, recnos) or, when keys is null, handed out one by one by
 // `next` (count times; the key bytes need to stay valid only until the next call).
+// The writer reads the keys twice (first to size the tree): `rewind` starts them over
+// and is called before each reading.
 struct NewTag {
   std::string name;
   std::string key_text;
@@ -123,17 +137,26 @@ struct NewTag {
   const uint8_t* keys = nullptr;
   const uint32_t* recnos = nullptr;
   std::function<void(const uint8_t** key, uint32_t* recno)> next;
+  std::function<void()> rewind;
   size_t count = 0;
   uint32_t max_recno = 0;  // sizes the record-number bits of the leaves
 };
 
-// A whole new file: the tags of `old` named in keep (indexes into old.tags, in this
-// order) copied, then `add` (when add.name is not empty) at the end of the tag list.
+// Writes a whole new file through `write` (file_size gets its length): the tags of
+// `old` named in keep (indexes into old.tags, in this order; read through old->read,
+// which must not see what `write` writes) copied, then `adds` at the end of the tag
+// list, in this order. Earlier new tags are laid out as a later rewrite copies them,
+// so the file is byte for byte the one that adding them one at a time gives. Returns
+// platform::kOk or the first error of `write`.
+int WriteCdx(const CdxFile* old, const std::vector<size_t>& keep,
+             const std::vector<const NewTag*>& adds, const CdxWriter& write, uint64_t* file_size);
+
+// The same as a file image. A whole new file: the tags of `old` named in keep (indexes into
+// old.tags, in this order) copied, then `add` (when add.name is not empty) at the end of the tag
+// list.
 std::vector<uint8_t> BuildCdx(const CdxFile* old, const std::vector<size_t>& keep,
                               const NewTag& add);
-// The same with several new tags at the end, in this order. The file is byte for byte
-// the one that adding them one at a time gives (each earlier new tag laid out as a
-// kept tag is copied), so one write stands for several.
+// The same with several new tags at the end, in this order.
 std::vector<uint8_t> BuildCdx(const CdxFile* old, const std::vector<size_t>& keep,
                               const std::vector<const NewTag*>& adds);
 

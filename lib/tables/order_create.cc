@@ -2,6 +2,7 @@
 // one pass over the table, sort them (in runs past a memory budget, on two threads),
 // then rewrite the index file once under its rebuild lock, keeping the other tags.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "runtime/call_chain.h"
 #include "tables/area.h"
+#include "tables/index_pages.h"
 #include "tables/key_fast.h"
 #include "tables/key_sort.h"
 #include "tables/workarea.h"
@@ -17,8 +19,10 @@
 namespace tables {
 namespace {
 
-// Keys a tag build holds in memory; past it they go to sorted runs in a temporary file.
-constexpr size_t kKeyMemoryBudget = size_t(64) << 20;
+// Keys the tag builds of one pass hold in memory together; past it they go to sorted
+// runs in a temporary file. Shared by the tags in proportion to their key lengths, so
+// that each run holds as many keys whatever the number of tags built at once.
+constexpr size_t kKeyMemoryBudget = size_t(32) << 20;
 
 struct KeyShape {
   char type = 'C';
@@ -138,9 +142,12 @@ struct Build {
 // from the record bytes where the fast path allows, else from the closure.
 void ComputeKeys(Area& a, std::vector<Build>& builds) {
   const uint32_t n = a.count();
+  size_t total_length = 0;
+  for (const auto& b : builds) total_length += size_t(b.shape.length);
   for (auto& b : builds)
-    b.sorter = std::make_unique<KeyRunSorter>(size_t(b.shape.length), kKeyMemoryBudget,
-                                              std::thread::hardware_concurrency() > 1 ? 2 : 1);
+    b.sorter = std::make_unique<KeyRunSorter>(
+        size_t(b.shape.length), kKeyMemoryBudget / total_length * size_t(b.shape.length),
+        std::thread::hardware_concurrency() > 1 ? 2 : 1);
   const uint32_t saved_pos = a.pos;
   const int saved_order = a.order;
   a.order = 0;
@@ -179,10 +186,62 @@ void SortAll(std::vector<Build>& builds) {
     if (!b.failed) b.failed = !b.sorter->Finish();
 }
 
+// The kept tags' pages, set aside in a temporary file beside the index: the index is
+// rewritten in place, over pages the kept tags may still need. Reads through the spool
+// map an old page to where it was set aside.
+class KeptSpool {
+ public:
+  ~KeptSpool() {
+    file_.reset();
+    if (!path_.empty()) env_->Remove(path_);
+  }
+
+  // Copies every page of the kept tags; false when the temporary file failed.
+  bool Fill(Area& a, const CdxFile& old, const std::vector<size_t>& kept) {
+    env_ = a.env;
+    const size_t slash = a.index_path.find_last_of("/\\");
+    const std::string dir = slash == std::string::npos ? "." : a.index_path.substr(0, slash);
+    if (env_->CreateTempFile(dir, "~xbtag", &path_, &file_) != platform::kOk) {
+      path_.clear();
+      return false;
+    }
+    uint8_t page[kCdxPage];
+    auto copy = [&](uint32_t offset) {
+      if (!old.read(offset, page)) return false;
+      where_.push_back({offset, uint64_t(where_.size()) * kCdxPage});
+      return file_->WriteAt(int64_t(where_.back().second), page, kCdxPage) == platform::kOk;
+    };
+    for (size_t k : kept) {
+      const CdxTag& t = old.tags[k];
+      if (!copy(t.header_offset) || !copy(t.header_offset + kCdxPage)) return false;
+      for (uint32_t p : t.tree_pages)
+        if (!copy(p)) return false;
+    }
+    std::sort(where_.begin(), where_.end());
+    pages_ = std::make_unique<IndexPages>(file_.get());
+    return true;
+  }
+
+  CdxPageReader Reader() {
+    return [this](uint64_t offset, uint8_t* page) {
+      auto it = std::lower_bound(where_.begin(), where_.end(), std::make_pair(offset, uint64_t(0)));
+      return it != where_.end() && it->first == offset && pages_->Read(it->second, page);
+    };
+  }
+
+ private:
+  platform::Env* env_ = nullptr;
+  std::string path_;
+  std::unique_ptr<platform::File> file_;
+  std::vector<std::pair<uint64_t, uint64_t>> where_;  // old offset -> spool offset
+  std::unique_ptr<IndexPages> pages_;
+};
+
 // Steps 3 and 4 (second half): under the exclusive rebuild lock, read the file as it is
 // now (another process may have changed it), drop the tags of the new names, append the
-// new ones and write the whole file back once. `kept` gets the old tags kept, in order.
-bool RewriteIndex(Area& a, std::vector<Build*>& adds, CdxFile& old, std::vector<size_t>& kept) {
+// new ones and write the file back once, page by page. `kept` gets the orders of the old
+// tags kept, in order.
+bool RewriteIndex(Area& a, std::vector<Build*>& adds, std::vector<Order>& kept_orders) {
   xb::Error e = xb::Error::Generic(xb::kErrWrite, kDriverName, kWriteSubCode);
   e.file_name = a.index_path;
   e.operation = "CREATEORDER";
@@ -198,27 +257,45 @@ bool RewriteIndex(Area& a, std::vector<Build*>& adds, CdxFile& old, std::vector<
         if (held) UnlockRebuild(a);
       }
     } unlock{a};
-    std::vector<uint8_t> bytes;
-    old = CdxFile{};
+    IndexPages pages(a.index_file.get());
+    CdxFile old;
     std::vector<std::string> replaced;
     for (const Build* b : adds) replaced.push_back(b->name);
-    bool have_old = ReadWholeFile(*a.index_file, bytes) && !bytes.empty() &&
-                    ParseCdx(std::move(bytes), old, replaced).empty();  // else started afresh
-    kept.clear();
+    const int64_t old_size = a.index_file->Size();
+    bool have_old = old_size > 0 && ParseCdx(uint64_t(old_size), pages.Reader(), old,
+                                             replaced)
+                                        .empty();  // else started afresh
+    std::vector<size_t> kept;
+    kept_orders.clear();
     if (have_old)
       for (size_t i = 0; i < old.tags.size(); ++i) {
         bool replaced = false;
         for (const Build* b : adds) replaced = replaced || old.tags[i].name == b->name;
-        if (!replaced) kept.push_back(i);
+        if (replaced) continue;
+        kept.push_back(i);
+        Order o;
+        o.tag = old.tags[i].name;
+        o.key_text = old.tags[i].key_text;
+        if (!TagRecords(old, old.tags[i], a.count(), o.recnos).empty())
+          o.recnos.clear();  // a kept tag out of step with this table: no records of its own
+        kept_orders.push_back(std::move(o));
       }
+    KeptSpool spool;
+    int code = platform::kOk;
+    if (!kept.empty()) {
+      if (spool.Fill(a, old, kept))
+        old.read = spool.Reader();
+      else
+        code = platform::kWriteFault;
+    }
     std::vector<NewTag> tags(adds.size());
     std::vector<const NewTag*> tag_list;
     bool sorted = true;
+    std::atomic<bool> rewound{true};  // the tags' keys are read on two threads
     for (size_t i = 0; i < adds.size(); ++i) {
       Build& b = *adds[i];
-      sorted = b.sorter->Rewind() && sorted;
+      sorted = b.sorter->Rewind() && sorted;  // a temporary file lost shows here, before writing
       b.recnos.clear();
-      b.recnos.reserve(b.sorter->count());
       NewTag& t = tags[i];
       t.name = b.name;
       t.key_text = b.request->key_text.substr(0, 250);
@@ -239,9 +316,16 @@ bool RewriteIndex(Area& a, std::vector<Build*>& adds, CdxFile& old, std::vector<
           ++distinct;
         }
         t.count = distinct;
-        sorted = b.sorter->Rewind() && sorted;
       }
-      t.next = [&b, &t, last = std::string()](const uint8_t** key, uint32_t* recno) mutable {
+      // The writer reads the keys twice; the record numbers kept are the last reading's.
+      auto last = std::make_shared<std::string>();
+      t.rewind = [&b, &t, &rewound, last] {
+        if (!b.sorter->Rewind()) rewound = false;
+        b.recnos.clear();
+        b.recnos.reserve(t.count);
+        last->clear();
+      };
+      t.next = [&b, &t, last](const uint8_t** key, uint32_t* recno) {
         for (;;) {
           if (!b.sorter->Read(key, recno)) {  // cannot happen once Finish succeeded
             static const uint8_t blanks[kMaxKeyLength] = {};
@@ -250,21 +334,36 @@ bool RewriteIndex(Area& a, std::vector<Build*>& adds, CdxFile& old, std::vector<
             return;
           }
           if (t.unique && !b.recnos.empty() &&
-              std::memcmp(last.data(), *key, size_t(t.key_length)) == 0)
+              std::memcmp(last->data(), *key, size_t(t.key_length)) == 0)
             continue;
-          if (t.unique) last.assign(reinterpret_cast<const char*>(*key), size_t(t.key_length));
+          if (t.unique) last->assign(reinterpret_cast<const char*>(*key), size_t(t.key_length));
           b.recnos.push_back(*recno);
           return;
         }
       };
       tag_list.push_back(&t);
     }
-    int code = platform::kOk;
-    if (sorted) {
-      std::vector<uint8_t> image = BuildCdx(have_old ? &old : nullptr, kept, tag_list);
-      code = a.index_file->WriteAt(0, image.data(), image.size());
-      if (code == platform::kOk) code = a.index_file->Truncate(int64_t(image.size()));
+    if (sorted && code == platform::kOk) {
+      // The orders of the tags replaced stop matching the file now: their records are
+      // let go before the new ones are gathered, so the two are never held together.
+      for (Order& o : a.orders)
+        if (std::find(replaced.begin(), replaced.end(), o.tag) != replaced.end()) {
+          o.recnos = {};
+          o.where_ = {};
+        }
+      uint64_t size = 0;
+      code = WriteCdx(
+          have_old ? &old : nullptr, kept, tag_list,
+          [&a](uint64_t offset, const uint8_t* data, size_t n) {
+            return a.index_file->WriteAt(int64_t(offset), data, n);
+          },
+          &size);
+      if (code == platform::kOk) code = a.index_file->Truncate(int64_t(size));
       a.index_stamp = a.index_file->ChangeStamp();
+      // Keys lost while the file was written: what it holds is not the tags, so it is
+      // emptied (the next start rebuilds it) rather than left wrong.
+      if (!rewound) a.index_file->Truncate(0);
+      sorted = rewound;
     }
     UnlockRebuild(a);
     unlock.held = false;
@@ -325,17 +424,11 @@ bool CreateOrdersOnce(const std::vector<TagRequest>& requests) {
   for (auto& b : builds)
     if (!b.failed) adds.push_back(&b);
   if (adds.empty()) return false;
-  CdxFile old;
-  std::vector<size_t> kept;
-  if (!RewriteIndex(a, adds, old, kept)) return false;
   std::vector<Order> orders;
-  for (size_t k : kept) {
-    Order o;
-    o.tag = old.tags[k].name;
-    o.key_text = old.tags[k].key_text;
-    if (!TagRecords(old, old.tags[k], a.count(), o.recnos).empty())
-      o.recnos.clear();  // a kept tag out of step with this table: no records of its own
-    orders.push_back(std::move(o));
+  if (!RewriteIndex(a, adds, orders)) {
+    // A failed write leaves the replaced orders empty (see RewriteIndex).
+    if (a.order && a.pos >= a.orders[size_t(a.order - 1)].recnos.size()) a.pos = a.count();
+    return false;
   }
   for (Build* b : adds) {
     Order o;

@@ -8,6 +8,7 @@
 #include "runtime/retry.h"
 #include "tables/area.h"
 #include "tables/bytes.h"
+#include "tables/index_pages.h"
 
 namespace tables {
 
@@ -72,23 +73,25 @@ bool ReadIndexOrders(Area& a, bool wait, std::string& why) {
   } else if (a.index_file->Lock(kRebuildLockOffset, 1, false) != platform::kOk) {
     return false;
   }
-  std::vector<uint8_t> bytes;
-  const bool read = ReadWholeFile(*a.index_file, bytes);
+  // The file is walked page by page while the lock keeps other programs from rewriting
+  // it, so its orders never mix old and new pages.
+  const int64_t size = a.index_file->Size();
   const uint64_t stamp = a.index_file->ChangeStamp();
-  UnlockRebuild(a);
-  if (!read) {
+  // A damaged file is read again only once it has changed.
+  a.index_stamp = stamp;
+  if (size < 0) {
+    UnlockRebuild(a);
     why = "the index could not be read";
     return false;
   }
-  // A damaged file is read again only once it has changed.
-  a.index_stamp = stamp;
+  IndexPages pages(a.index_file.get());
   CdxFile cdx;
-  if (!bytes.empty()) why = ParseCdx(std::move(bytes), cdx);
-  if (!why.empty()) return false;
+  if (size > 0) why = ParseCdx(uint64_t(size), pages.Reader(), cdx);
   const bool at_end = a.eof();
   const uint32_t recno = a.recno();
   std::vector<Order> saved = std::move(a.orders);
-  why = LoadOrders(a, cdx);
+  if (why.empty()) why = LoadOrders(a, cdx);
+  UnlockRebuild(a);
   if (!why.empty()) {
     a.orders = std::move(saved);
     return false;

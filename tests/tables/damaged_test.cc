@@ -168,9 +168,11 @@ class DamagedIndexTest : public DamagedTest {
     ASSERT_TRUE(Open("BIG.DBF"));
     ASSERT_TRUE(CreateOrder("", "K", "K", KeyField("K")));
     CloseAll();
-    ASSERT_EQ(ParseCdx(ReadBytes(Path("BIG.cdx")), cdx_), "");
+    image_ = ReadBytes(Path("BIG.cdx"));
+    ASSERT_EQ(ParseCdx(image_, cdx_), "");
     ASSERT_EQ(cdx_.tags.size(), 1u);
   }
+  std::vector<uint8_t> image_;
   CdxFile cdx_;
 };
 
@@ -218,7 +220,7 @@ TEST_F(DamagedIndexTest, PagePointerFaults) {
        "tag K: page pointer out of range at offset " + std::to_string(root)},
   };
   for (const auto& c : cases) {
-    auto bytes = cdx_.bytes;
+    auto bytes = image_;
     c.damage(bytes);
     CdxFile parsed;
     EXPECT_EQ(ParseCdx(bytes, parsed), c.description) << c.name;

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The real program's start-up under Wine on big tables: for each size, a start without
+# an index (first start) and one with the index the first left (later start). Prints the
+# seconds from launching xlsamples.exe until its main dialog is visible (measured here,
+# so Wine's own start of the program is included) and the program's peak resident
+# memory (VmHWM of its process, Wine's own included). A benchmark, not a test: it
+# asserts nothing about the figures.
+#   start_program.sh [RECORDS...]        1000000 5000000 by default
+# XB_BUILD_DIR chooses the build (build/win64 by default), XB_EXE another program to
+# start with its driver and tables; XB_ARCH=--win32 runs a
+# 32-bit build under 32-bit Wine. XB_TABLES_DIR may hold ready tables named P<N>.DBF.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${XB_BUILD_DIR:-$root/build/win64}
+build=$(cd "$build" 2>/dev/null && pwd) || { echo "start_program: no build $build" >&2; exit 2; }
+arch=${XB_ARCH:---win64}
+prefix=$build/bench-wineprefix${arch#--}
+driver=$build/tests/gui/session_driver.exe
+make_samples=$build/tools/make_samples.exe
+exe=${XB_EXE:-$build/shell/xlsamples.exe}
+title='Create EXCEl-Sheets with Morvex2 ( Update : 4 )'
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000000 5000000)
+for f in "$driver" "$make_samples" "$exe"; do
+  [ -f "$f" ] || { echo "start_program: $f is missing (build the tree)" >&2; exit 2; }
+done
+
+work=$(mktemp -d /tmp/xlsamples-start.XXXXXX)
+app=""
+stop_program() {
+  [ -n "$app" ] || return 0
+  pkill -TERM -P "$app" 2>/dev/null
+  kill "$app" 2>/dev/null
+  wait "$app" 2>/dev/null
+  app=""
+}
+cleanup() {
+  stop_program
+  rm -rf "$work"
+}
+trap cleanup EXIT
+wine_run() { "$root/scripts/wine-run.sh" --prefix="$prefix" "$arch" "$@"; }
+drive() { wine_run "$driver" "$@" </dev/null >/dev/null 2>&1; }
+now() { date +%s.%N; }
+
+# One start in $1: prints "<seconds> <peak MB>", leaves the program ended.
+start_once() {
+  local dir=$1 start pid hwm seconds
+  start=$(now)
+  (cd "$dir" && exec "$root/scripts/wine-run.sh" --prefix="$prefix" "$arch" ./xlsamples.exe \
+    </dev/null >"$dir/xlsamples.out" 2>&1) &
+  app=$!
+  drive wait-window "$title" 600000 || { echo "start_program: no main dialog" >&2; return 1; }
+  seconds=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }')
+  pid=$(pgrep -P "$app" | head -1)
+  hwm=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status" 2>/dev/null)
+  drive press "$title" 10
+  drive wait-gone "$title" 60000
+  stop_program
+  echo "$seconds ${hwm:-?}"
+}
+
+status=0
+echo "== start-up of $exe ($arch)"
+for n in "${sizes[@]}"; do
+  dir=$work/p$n
+  mkdir -p "$dir"
+  cp "$exe" "$dir/"
+  # The shipped tables first (PRODUCT1 is the second table), then the big PRODUCT.
+  (cd "$dir" && wine_run "$make_samples" . </dev/null >/dev/null 2>&1 && rm -f PRODUCT.cdx) ||
+    { echo "start_program: could not make the sample tables" >&2; exit 1; }
+  if [ -n "${XB_TABLES_DIR:-}" ] && [ -f "$XB_TABLES_DIR/P$n.DBF" ]; then
+    cp "$XB_TABLES_DIR/P$n.DBF" "$dir/PRODUCT.DBF"
+  else
+    (cd "$dir" && wine_run "$make_samples" --bench "$n" PRODUCT.DBF </dev/null >/dev/null 2>&1) ||
+      { echo "start_program: could not make the table of $n records" >&2; exit 1; }
+  fi
+  for kind in first later; do
+    if result=$(start_once "$dir"); then
+      set -- $result
+      printf '  %9d records, %-5s start: %6s s to the main dialog, peak %s MB\n' "$n" "$kind" "$1" "$2"
+    else
+      status=1
+    fi
+  done
+  rm -rf "$dir"
+done
+exit $status
