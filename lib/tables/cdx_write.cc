@@ -19,7 +19,7 @@ namespace {
 
 namespace L = cdx_layout;
 constexpr uint32_t kNone = L::kNoPage;
-constexpr uint16_t kRoot = 0x01;
+constexpr uint16_t kRoot = L::kRootNode;
 constexpr uint16_t kLeaf = L::kLeafNode;
 constexpr size_t kWindowBytes = size_t(256) << 10;
 
