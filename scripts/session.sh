@@ -178,4 +178,54 @@ echo "xlsamples without PRODUCT.DBF ended with exit code $rc"
 [ "$rc" -eq 1 ] || fail "the error run ended with $rc, not 1"
 [ -f "$errprog/ERROR_1.log" ] || fail "no ERROR_1.log in the program directory"
 cp "$errprog/ERROR_1.log" "$run/ERROR_1.log" && echo "session: log $run/ERROR_1.log"
+
+# High DPI: the prefix's screen set to 144 DPI (Wine reads it as a program starts), the
+# program in a directory of its own with the sample tables: the main dialog, its grids
+# and the progress dialog of the invoice overview scale by one and a half. The setting
+# goes back to 96 DPI on every way out of the session.
+set_dpi() {
+  local key
+  for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
+    wine_run reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f </dev/null >/dev/null 2>&1 ||
+      return 1
+  done
+}
+restore_dpi=0
+cleanup() {
+  [ "$restore_dpi" = 1 ] && set_dpi 96
+  stop_program_and_display
+}
+dpidir="$run/dpi-144"
+rm -rf "$dpidir"
+mkdir -p "$dpidir"
+cp "$run/xlsamples.exe" "$run/PRODUCT.DBF" "$run/PRODUCT1.DBF" "$run/PRODUCT1.FPT" "$dpidir/"
+restore_dpi=1
+set_dpi 144 || fail "could not set the prefix's DPI to 144"
+cd "$dpidir" || fail "cannot enter $dpidir"
+wine_run ./xlsamples.exe </dev/null >"$run/xlsamples-dpi-144.out" 2>&1 &
+app=$!
+drive wait-window "$title" 60000 || fail "the main dialog did not appear at 144 DPI"
+shot 11-main-dialog-144-dpi
+drive press "$title" 2 || fail "could not press Invoice-Overview at 144 DPI"
+dpi_meter="Total : 320 EXCEL-Products will be created ..."
+drive press-and-hold "$title" 20 "$dpi_meter" 102 0 20000
+held=$?
+if [ "$held" -eq 0 ]; then
+  import -window root "$run/12-progress-144-dpi.png" &&
+    echo "session: screenshot $run/12-progress-144-dpi.png"
+  drive resume "$dpi_meter" || fail "could not let the run at 144 DPI go on"
+elif [ "$held" -eq 3 ]; then
+  echo "session: the run at 144 DPI ended before its progress dialog could be shot"
+else
+  fail "could not press Create Excel-Sheet at 144 DPI"
+fi
+drive wait-gone "$dpi_meter" 120000 || fail "the progress dialog at 144 DPI did not close"
+drive press "$title" 10 || fail "could not press Exit at 144 DPI"
+wait "$app"
+rc=$?
+app=""
+echo "xlsamples at 144 DPI ended with exit code $rc"
+[ "$rc" -eq 0 ] || fail "the run at 144 DPI ended with $rc, not 0"
+set_dpi 96 || fail "could not set the prefix's DPI back to 96"
+restore_dpi=0
 exit 0
