@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dpi_child.h"
+#include "dpi_scaling.h"
 #include "main_dialog_harness.h"
 
 namespace {
@@ -125,20 +126,10 @@ dpi_test::Tolerance MainDialogTolerance(const std::string& figure) {
 }
 
 TEST(MainDialogDpi, SizesScaleWithTheDpi) {
-  const dpi_test::DpiRun base = dpi_test::RunAtDpi(96, "MainDialogDpi.SizesAtTheScreensDpi");
-  ASSERT_TRUE(base.started);
-  ASSERT_EQ(base.exit_code, 0u) << "at 96 DPI (see the child's output)";
-  ASSERT_FALSE(base.figures.empty());
-  EXPECT_EQ(base.figures.at("column browser column width 1"), 50) << "as the program gives it";
-  for (int dpi : {144, 192}) {
-    SCOPED_TRACE(dpi);
-    const dpi_test::DpiRun run = dpi_test::RunAtDpi(dpi, "MainDialogDpi.SizesAtTheScreensDpi");
-    ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.exit_code, 0u) << "see the child's output";
-    for (const std::string& fault :
-         dpi_test::ScalingFaults(base.figures, run.figures, dpi, MainDialogTolerance))
-      ADD_FAILURE() << fault;
-  }
+  const std::map<std::string, int> base =
+      dpi_test::ExpectFiguresScale("MainDialogDpi.SizesAtTheScreensDpi", MainDialogTolerance);
+  ASSERT_FALSE(base.empty());
+  EXPECT_EQ(base.at("column browser column width 1"), 50) << "as the program gives it";
 }
 
 // The program declares that it scales itself: per monitor (version 2) where the system

@@ -6,6 +6,7 @@
 
 #include "dialog_driver.h"
 #include "dpi_child.h"
+#include "dpi_scaling.h"
 #include "errors/win/error_dialog.h"
 #include "gui/dpi.h"
 
@@ -109,24 +110,14 @@ TEST(ErrorDialogDpi, SizesAtTheScreensDpi) {
 }
 
 TEST(ErrorDialogDpi, SizesScaleWithTheDpi) {
-  const dpi_test::DpiRun base = dpi_test::RunAtDpi(96, "ErrorDialogDpi.SizesAtTheScreensDpi");
-  ASSERT_TRUE(base.started);
-  ASSERT_EQ(base.exit_code, 0u) << "at 96 DPI (see the child's output)";
-  ASSERT_FALSE(base.figures.empty());
-  EXPECT_EQ(base.figures.at("client width"), 400) << "pixels at 96 DPI as described";
-  EXPECT_EQ(base.figures.at("quit left"), 150);
-  for (int dpi : {144, 192}) {
-    SCOPED_TRACE(dpi);
-    const dpi_test::DpiRun run = dpi_test::RunAtDpi(dpi, "ErrorDialogDpi.SizesAtTheScreensDpi");
-    ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.exit_code, 0u) << "see the child's output";
-    // Every size is a pixel size of the layout, scaled: only rounding may differ.
-    for (const std::string& fault :
-         dpi_test::ScalingFaults(base.figures, run.figures, dpi, [](const std::string&) {
-           return dpi_test::Tolerance{1, 0};
-         }))
-      ADD_FAILURE() << fault;
-  }
+  // Every size is a pixel size of the layout, scaled: only rounding may differ.
+  const std::map<std::string, int> base =
+      dpi_test::ExpectFiguresScale("ErrorDialogDpi.SizesAtTheScreensDpi", [](const std::string&) {
+        return dpi_test::Tolerance{1, 0};
+      });
+  ASSERT_FALSE(base.empty());
+  EXPECT_EQ(base.at("client width"), 400) << "pixels at 96 DPI as described";
+  EXPECT_EQ(base.at("quit left"), 150);
 }
 
 // Moved to a monitor of another DPI, the dialog takes the size the system suggests and

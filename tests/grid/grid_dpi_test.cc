@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dpi_child.h"
+#include "dpi_scaling.h"
 #include "grid_harness.h"
 #include "gui/dpi.h"
 
@@ -93,21 +94,11 @@ dpi_test::Tolerance GridTolerance(const std::string& figure) {
 }
 
 TEST(GridDpi, SizesScaleWithTheDpi) {
-  const dpi_test::DpiRun base = dpi_test::RunAtDpi(96, "GridDpi.SizesAtTheScreensDpi");
-  ASSERT_TRUE(base.started);
-  ASSERT_EQ(base.exit_code, 0u) << "at 96 DPI (see the child's output)";
-  ASSERT_FALSE(base.figures.empty());
-  EXPECT_EQ(base.figures.at("column width 2"), 120) << "pixels at 96 DPI as given";
-  EXPECT_EQ(base.figures.at("record selector"), 14);
-  for (int dpi : {144, 192}) {
-    SCOPED_TRACE(dpi);
-    const dpi_test::DpiRun run = dpi_test::RunAtDpi(dpi, "GridDpi.SizesAtTheScreensDpi");
-    ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.exit_code, 0u) << "see the child's output";
-    for (const std::string& fault :
-         dpi_test::ScalingFaults(base.figures, run.figures, dpi, GridTolerance))
-      ADD_FAILURE() << fault;
-  }
+  const std::map<std::string, int> base =
+      dpi_test::ExpectFiguresScale("GridDpi.SizesAtTheScreensDpi", GridTolerance);
+  ASSERT_FALSE(base.empty());
+  EXPECT_EQ(base.at("column width 2"), 120) << "pixels at 96 DPI as given";
+  EXPECT_EQ(base.at("record selector"), 14);
 }
 
 // Moved to a monitor of another DPI, the grid lays itself out again at that DPI: as a
