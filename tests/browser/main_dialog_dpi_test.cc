@@ -15,16 +15,6 @@
 
 namespace {
 
-int CellHeight(HWND hwnd, HFONT font) {
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, font);
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return tm.tmHeight;
-}
-
 struct Placed {
   std::string name;
   RECT rect;
@@ -54,10 +44,9 @@ TEST(MainDialogDpi, SizesAtTheScreensDpi) {
       placed.push_back({"control " + std::to_string(++n), r});
     }
     gui::TXBrowse& upper = h.upper();
-    upper_cell = CellHeight(upper.hWnd(), h.font->ForDpi(upper.Dpi()));
-    lower_cell =
-        CellHeight(h.lower().hWnd(),
-                   reinterpret_cast<HFONT>(SendMessageA(h.lower().hWnd(), WM_GETFONT, 0, 0)));
+    upper_cell = dpi_test::CellHeight(upper.hWnd(), h.font->ForDpi(upper.Dpi()));
+    lower_cell = dpi_test::CellHeight(h.lower().hWnd(), reinterpret_cast<HFONT>(SendMessageA(
+                                                            h.lower().hWnd(), WM_GETFONT, 0, 0)));
   });
   h.ClickButton(10);
   h.Run();

@@ -11,16 +11,6 @@
 
 namespace {
 
-int CellHeight(HWND hwnd, HFONT font) {
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, font);
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return tm.tmHeight;
-}
-
 int Width(const RECT& r) {
   return r.right - r.left;
 }
@@ -45,7 +35,7 @@ TEST(GridDpi, SizesAtTheScreensDpi) {
     ASSERT_EQ(GetObjectA(font->ForDpi(g.Dpi()), sizeof drawn, &drawn), int{sizeof drawn});
     EXPECT_EQ(drawn.lfHeight, MulDiv(-14, dpi, 96)) << "a character height of 14 pixels at 96";
     EXPECT_EQ(drawn.lfFaceName, std::string("Arial"));
-    const int text_height = CellHeight(h.hwnd(), font->ForDpi(g.Dpi()));
+    const int text_height = dpi_test::CellHeight(h.hwnd(), font->ForDpi(g.Dpi()));
     EXPECT_LE(text_height, g.RowHeight() - 1) << "the text fits a row above its line";
     ReportFigure("data font cell height", text_height);
     ReportFigure("row height", g.RowHeight());

@@ -59,6 +59,9 @@ void ReportFigure(const std::string& name, int value);
 // The screen's DPI as this program sees it.
 int ScreenDpi();
 
+// The height of a character cell of `font` drawn in `hwnd`.
+int CellHeight(HWND hwnd, HFONT font);
+
 struct Tolerance {
   int pixels = 1;   // rounding
   int percent = 0;  // of the expected value, for sizes that follow a font's metrics
