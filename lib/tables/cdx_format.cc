@@ -10,9 +10,7 @@ namespace tables {
 namespace {
 
 namespace L = cdx_layout;
-constexpr uint32_t kNone = L::kNoPage;
 constexpr int kMaxDepth = 32;
-constexpr uint16_t kRoot = L::kRootNode;
 constexpr uint16_t kLeaf = L::kLeafNode;
 
 std::string At(uint32_t offset) {
