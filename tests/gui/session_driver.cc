@@ -281,7 +281,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "press" && argc == 4) {
-    HWND button = GetDlgItem(window, std::atoi(argv[3]));
+    // A dialog can be found while it is still being made: wait for the button as well.
+    const int id = std::atoi(argv[3]);
+    HWND button = nullptr;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start <= wait; Sleep(5)) {
+      window = Visible(title);
+      button = window ? GetDlgItem(window, id) : nullptr;
+      if (button && IsWindowVisible(button)) break;
+      button = nullptr;
+    }
     if (!button) return 1;
     PostMessageA(button, BM_CLICK, 0, 0);
     return 0;
