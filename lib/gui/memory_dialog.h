@@ -99,7 +99,8 @@ class MemoryDialog : public Window {
  private:
   BOOL Init();
   void PlaceControls();
-  int Pixels(int at_96_dpi) const;  // the dialog's DPI applied, when the spec asks for it
+  // The dialog's DPI applied when its MemoryDialogSpec asks for it.
+  int Pixels(int at_96_dpi) const;
   void DpiChanged(int dpi, const RECT* suggested);
   void SizeAndCenter();
   void Cancel();
