@@ -54,28 +54,33 @@ step_customer_header() {
   shot 02-customer-header-clicked
 }
 
+# Presses "&Create Excel-Sheet" with the program held: the driver lets it go on in steps
+# until the bar of the progress dialog ($1) has moved and keeps it there for the
+# screenshot $2; then the run goes on to its end. A run that ends before its bar moved
+# (its first message pass is its last) leaves no screenshot, and the session says so.
+# $3 names the run in messages.
+create_and_shoot() {
+  local meter=$1 shot_name=$2 what=$3 held
+  drive press-and-hold "$title" 20 "$meter" 102 0 20000
+  held=$?
+  if [ "$held" -eq 0 ]; then
+    import -window root "$run/$shot_name.png" && echo "session: screenshot $run/$shot_name.png"
+    drive resume "$meter" || fail "could not let the run of $what go on"
+  elif [ "$held" -eq 3 ]; then
+    echo "session: $what ended before its progress dialog could be shot"
+  else
+    fail "could not press Create Excel-Sheet for $what"
+  fi
+  drive wait-gone "$meter" 120000 || fail "the progress dialog of $what did not close"
+}
+
 # Each sample button, then "&Create Excel-Sheet": the progress dialog shows while the
 # workbook is written into the program directory (the run directory).
 export_sample() {
   local button=$1 file=$2 shot_name=$3 meter="Total : 320 EXCEL-Products will be created ..."
   rm -f "$run/$file"
   drive press "$title" "$button" || fail "could not press sample button $button"
-  # The driver presses "&Create Excel-Sheet" with the program held and lets it go on in
-  # steps until its bar has moved, then keeps it there for the screenshot. A run that ends
-  # before its bar moved (its first message pass is its last) leaves no screenshot, and
-  # the session says so.
-  drive press-and-hold "$title" 20 "$meter" 102 0 20000
-  local held=$?
-  if [ "$held" -eq 0 ]; then
-    import -window root "$run/$shot_name.png" && echo "session: screenshot $run/$shot_name.png"
-    drive resume "$meter" || fail "could not let the run of sample $button go on"
-  elif [ "$held" -eq 3 ]; then
-    echo "session: sample $button ended before its progress dialog could be shot"
-  else
-    fail "could not press Create Excel-Sheet for sample $button"
-  fi
-  drive wait-gone "$meter" 120000 ||
-    fail "the progress dialog of sample $button did not close"
+  create_and_shoot "$meter" "$shot_name" "sample $button"
   for _ in $(seq 100); do
     [ -s "$run/$file" ] && break
     sleep 0.2
@@ -207,19 +212,8 @@ app=$!
 drive wait-window "$title" 60000 || fail "the main dialog did not appear at 144 DPI"
 shot 11-main-dialog-144-dpi
 drive press "$title" 2 || fail "could not press Invoice-Overview at 144 DPI"
-dpi_meter="Total : 320 EXCEL-Products will be created ..."
-drive press-and-hold "$title" 20 "$dpi_meter" 102 0 20000
-held=$?
-if [ "$held" -eq 0 ]; then
-  import -window root "$run/12-progress-144-dpi.png" &&
-    echo "session: screenshot $run/12-progress-144-dpi.png"
-  drive resume "$dpi_meter" || fail "could not let the run at 144 DPI go on"
-elif [ "$held" -eq 3 ]; then
-  echo "session: the run at 144 DPI ended before its progress dialog could be shot"
-else
-  fail "could not press Create Excel-Sheet at 144 DPI"
-fi
-drive wait-gone "$dpi_meter" 120000 || fail "the progress dialog at 144 DPI did not close"
+create_and_shoot "Total : 320 EXCEL-Products will be created ..." 12-progress-144-dpi \
+  "the run at 144 DPI"
 drive press "$title" 10 || fail "could not press Exit at 144 DPI"
 wait "$app"
 rc=$?
