@@ -26,14 +26,7 @@ for f in "$driver" "$make_samples" "$exe"; do
 done
 
 work=$(mktemp -d /tmp/xlsamples-start.XXXXXX)
-app=""
-stop_program() {
-  [ -n "$app" ] || return 0
-  pkill -TERM -P "$app" 2>/dev/null
-  kill "$app" 2>/dev/null
-  wait "$app" 2>/dev/null
-  app=""
-}
+source "$root/scripts/wine-program.sh"
 cleanup() {
   stop_program
   rm -rf "$work"

@@ -41,7 +41,7 @@ append_records=100000
 base="$build/tests/shell/export-e2e-$case_name"
 prog="$base/program"
 work="$base/work"
-app=""
+source "$source/scripts/wine-program.sh"
 locked=()
 
 # Wine's null display driver unless a case shows the program on a virtual X display.
@@ -63,14 +63,6 @@ undo_read_only() {
     if [ "$(id -u)" = 0 ]; then chattr -i "$path"; else chmod u+w "$path"; fi
   done
   locked=()
-}
-stop_program() {
-  [ -n "$app" ] || return 0
-  # The wrapper's child is the Windows process itself.
-  pkill -TERM -P "$app" 2>/dev/null
-  kill "$app" 2>/dev/null
-  wait "$app" 2>/dev/null
-  app=""
 }
 cleanup() {
   stop_program
