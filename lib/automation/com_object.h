@@ -14,7 +14,6 @@
 #include <memory>
 #include <string>
 
-#include "automation/com_ptr.h"
 #include "automation/dispatch.h"
 
 namespace automation {
@@ -22,7 +21,7 @@ namespace automation {
 class ComObject : public Dispatchable {
  public:
   explicit ComObject(IDispatch* dispatch);  // takes over one reference
-  explicit ComObject(ComPtr<IDispatch> dispatch);
+  ~ComObject() override;
   ComObject(const ComObject&) = delete;
   ComObject& operator=(const ComObject&) = delete;
 
@@ -31,11 +30,11 @@ class ComObject : public Dispatchable {
   xb::Value DefaultValue() override;
   std::string ClassName() const override { return "TOLEAUTO"; }
 
-  IDispatch* dispatch() const { return dispatch_.get(); }
+  IDispatch* dispatch() const { return dispatch_; }
 
  private:
   CallResult InvokeId(DISPID id, CallKind kind, const std::vector<xb::Value>& args);
-  ComPtr<IDispatch> dispatch_;
+  IDispatch* dispatch_;
 };
 
 // ANSI text to a new BSTR and back.

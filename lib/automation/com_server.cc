@@ -11,8 +11,10 @@ namespace automation {
 namespace {
 
 bool ClassOf(const std::string& prog_id, CLSID* clsid) {
-  ScopedBstr wide(AnsiToBstr(prog_id));
-  return SUCCEEDED(CLSIDFromProgID(wide.get(), clsid));
+  BSTR wide = AnsiToBstr(prog_id);
+  const HRESULT hr = CLSIDFromProgID(wide, clsid);
+  SysFreeString(wide);
+  return SUCCEEDED(hr);
 }
 
 }  // namespace
@@ -24,24 +26,22 @@ bool ComClassRegistered(const std::string& prog_id) {
 
 std::shared_ptr<Dispatchable> CreateComServer(const std::string& prog_id, uint32_t* status) {
   CLSID clsid;
-  HRESULT hr;
-  {
-    ScopedBstr wide(AnsiToBstr(prog_id));
-    hr = CLSIDFromProgID(wide.get(), &clsid);
-  }
+  BSTR wide = AnsiToBstr(prog_id);
+  HRESULT hr = CLSIDFromProgID(wide, &clsid);
+  SysFreeString(wide);
   if (FAILED(hr)) {
     *status = static_cast<uint32_t>(hr);
     return nullptr;
   }
-  ComPtr<IDispatch> dispatch;
+  IDispatch* dispatch = nullptr;
   hr = CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch,
-                        reinterpret_cast<void**>(dispatch.Receive()));
+                        reinterpret_cast<void**>(&dispatch));
   if (FAILED(hr) || !dispatch) {
     *status = static_cast<uint32_t>(FAILED(hr) ? hr : E_NOINTERFACE);
     return nullptr;
   }
   *status = 0;
-  return std::make_shared<ComObject>(std::move(dispatch));
+  return std::make_shared<ComObject>(dispatch);
 }
 
 }  // namespace automation
