@@ -55,12 +55,11 @@ void ToVariant(const xb::Value& v, VARIANT* out) {
 }
 
 xb::Value FromVariant(VARIANT* v) {
-  VARIANT plain;
-  VariantInit(&plain);
+  ScopedVariant plain;
   VARIANT* src = v;
   if (v->vt & VT_BYREF) {
-    if (FAILED(VariantCopyInd(&plain, v))) return xb::Value();
-    src = &plain;
+    if (FAILED(VariantCopyInd(plain.get(), v))) return xb::Value();
+    src = plain.get();
   }
   xb::Value out;
   switch (src->vt) {
@@ -114,14 +113,13 @@ xb::Value FromVariant(VARIANT* v) {
     }
     case VT_DISPATCH:
       if (src->pdispVal) {
-        src->pdispVal->AddRef();
-        out = xb::Value::FromObject(std::make_shared<ComObject>(src->pdispVal));
+        out = xb::Value::FromObject(
+            std::make_shared<ComObject>(ComPtr<IDispatch>::Share(src->pdispVal)));
       }
       break;
     default:
       break;
   }
-  VariantClear(&plain);
   return out;
 }
 
@@ -158,19 +156,16 @@ std::string BstrToAnsi(BSTR text) {
   return out;
 }
 
-ComObject::ComObject(IDispatch* dispatch) : dispatch_(dispatch) {}
+ComObject::ComObject(IDispatch* dispatch) : dispatch_(ComPtr<IDispatch>::Adopt(dispatch)) {}
 
-ComObject::~ComObject() {
-  if (dispatch_) dispatch_->Release();
-}
+ComObject::ComObject(ComPtr<IDispatch> dispatch) : dispatch_(std::move(dispatch)) {}
 
 CallResult ComObject::Invoke(std::string_view member, CallKind kind,
                              const std::vector<xb::Value>& args) {
-  BSTR name = AnsiToBstr(std::string(member));
-  LPOLESTR names[] = {name};
+  ScopedBstr name(AnsiToBstr(std::string(member)));
+  LPOLESTR names[] = {name.get()};
   DISPID id = DISPID_UNKNOWN;
   HRESULT hr = dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  SysFreeString(name);
   if (FAILED(hr)) {
     CallResult r;
     r.status = static_cast<uint32_t>(hr);
@@ -181,38 +176,32 @@ CallResult ComObject::Invoke(std::string_view member, CallKind kind,
 
 CallResult ComObject::InvokeId(DISPID id, CallKind kind, const std::vector<xb::Value>& args) {
   // IDispatch takes the arguments last first.
-  std::vector<VARIANT> vargs(args.size());
+  VariantArgs vargs(args.size());
   for (size_t i = 0; i < args.size(); ++i) ToVariant(args[i], &vargs[args.size() - 1 - i]);
   DISPID put_id = DISPID_PROPERTYPUT;
-  DISPPARAMS params = {vargs.empty() ? nullptr : vargs.data(), nullptr,
-                       static_cast<UINT>(vargs.size()), 0};
+  DISPPARAMS params = {vargs.data(), nullptr, static_cast<UINT>(vargs.size()), 0};
   if (kind == CallKind::kPut) {
     params.rgdispidNamedArgs = &put_id;
     params.cNamedArgs = 1;
   }
-  VARIANT result;
-  VariantInit(&result);
-  EXCEPINFO info = {};
+  ScopedVariant result;
+  ScopedExcepInfo exception;
+  EXCEPINFO& info = exception.info;
   UINT arg_error = 0;
   const HRESULT hr =
       dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, Flags(kind), &params,
-                        kind == CallKind::kPut ? nullptr : &result, &info, &arg_error);
-  for (VARIANT& v : vargs) VariantClear(&v);
+                        kind == CallKind::kPut ? nullptr : result.get(), &info, &arg_error);
   CallResult r;
   r.status = static_cast<uint32_t>(hr);
   if (SUCCEEDED(hr)) {
     r.status = kOk;
-    r.value = FromVariant(&result);
+    r.value = FromVariant(result.get());
   } else if (hr == DISP_E_EXCEPTION) {
     if (info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
     r.source = BstrToAnsi(info.bstrSource);
     r.description = BstrToAnsi(info.bstrDescription);
     r.scode = info.scode != 0 ? static_cast<uint32_t>(info.scode) : info.wCode;
   }
-  SysFreeString(info.bstrSource);
-  SysFreeString(info.bstrDescription);
-  SysFreeString(info.bstrHelpFile);
-  VariantClear(&result);
   return r;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "automation/com_ptr.h"
 #include "automation/dispatch.h"
 
 namespace automation {
@@ -21,7 +22,7 @@ namespace automation {
 class ComObject : public Dispatchable {
  public:
   explicit ComObject(IDispatch* dispatch);  // takes over one reference
-  ~ComObject() override;
+  explicit ComObject(ComPtr<IDispatch> dispatch);
   ComObject(const ComObject&) = delete;
   ComObject& operator=(const ComObject&) = delete;
 
@@ -30,11 +31,11 @@ class ComObject : public Dispatchable {
   xb::Value DefaultValue() override;
   std::string ClassName() const override { return "TOLEAUTO"; }
 
-  IDispatch* dispatch() const { return dispatch_; }
+  IDispatch* dispatch() const { return dispatch_.get(); }
 
  private:
   CallResult InvokeId(DISPID id, CallKind kind, const std::vector<xb::Value>& args);
-  IDispatch* dispatch_;
+  ComPtr<IDispatch> dispatch_;
 };
 
 // ANSI text to a new BSTR and back.

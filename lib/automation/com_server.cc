@@ -11,10 +11,8 @@ namespace automation {
 namespace {
 
 bool ClassOf(const std::string& prog_id, CLSID* clsid) {
-  BSTR wide = AnsiToBstr(prog_id);
-  const HRESULT hr = CLSIDFromProgID(wide, clsid);
-  SysFreeString(wide);
-  return SUCCEEDED(hr);
+  ScopedBstr wide(AnsiToBstr(prog_id));
+  return SUCCEEDED(CLSIDFromProgID(wide.get(), clsid));
 }
 
 }  // namespace
@@ -26,22 +24,24 @@ bool ComClassRegistered(const std::string& prog_id) {
 
 std::shared_ptr<Dispatchable> CreateComServer(const std::string& prog_id, uint32_t* status) {
   CLSID clsid;
-  BSTR wide = AnsiToBstr(prog_id);
-  HRESULT hr = CLSIDFromProgID(wide, &clsid);
-  SysFreeString(wide);
+  HRESULT hr;
+  {
+    ScopedBstr wide(AnsiToBstr(prog_id));
+    hr = CLSIDFromProgID(wide.get(), &clsid);
+  }
   if (FAILED(hr)) {
     *status = static_cast<uint32_t>(hr);
     return nullptr;
   }
-  IDispatch* dispatch = nullptr;
+  ComPtr<IDispatch> dispatch;
   hr = CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch,
-                        reinterpret_cast<void**>(&dispatch));
+                        reinterpret_cast<void**>(dispatch.Receive()));
   if (FAILED(hr) || !dispatch) {
     *status = static_cast<uint32_t>(FAILED(hr) ? hr : E_NOINTERFACE);
     return nullptr;
   }
   *status = 0;
-  return std::make_shared<ComObject>(dispatch);
+  return std::make_shared<ComObject>(std::move(dispatch));
 }
 
 }  // namespace automation
