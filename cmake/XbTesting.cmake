@@ -14,7 +14,9 @@ if(XB_TESTS)
         target_compile_options(${t} PRIVATE -w)
       endif()
     endforeach()
-    set(XB_GTEST_MAIN gtest_main)
+    # Our own main (tests/support/gtest_main_win.cc): it lets no thread be starting as
+    # the program ends.
+    set(XB_GTEST_MAIN xb_gtest_main)
     set(XB_GTEST gtest)
     set(XB_GMOCK gmock)
   else()
