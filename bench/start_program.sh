@@ -16,6 +16,7 @@ build=$(cd "$build" 2>/dev/null && pwd) || { echo "start_program: no build $buil
 arch=${XB_ARCH:---win64}
 prefix=$build/bench-wineprefix${arch#--}
 driver=$build/tests/gui/session_driver.exe
+keeper=--keeper=$build/tests/support/desktop_keeper.exe
 make_samples=$build/tools/make_samples.exe
 exe=${XB_EXE:-$build/shell/xlsamples.exe}
 title='Create EXCEl-Sheets with Morvex2 ( Update : 4 )'
@@ -32,7 +33,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-wine_run() { "$root/scripts/wine-run.sh" --prefix="$prefix" "$arch" "$@"; }
+wine_run() { "$root/scripts/wine-run.sh" --prefix="$prefix" "$arch" "$keeper" "$@"; }
 drive() { wine_run "$driver" "$@" </dev/null >/dev/null 2>&1; }
 now() { date +%s.%N; }
 
@@ -40,7 +41,7 @@ now() { date +%s.%N; }
 start_once() {
   local dir=$1 start pid hwm seconds
   start=$(now)
-  (cd "$dir" && exec "$root/scripts/wine-run.sh" --prefix="$prefix" "$arch" ./xlsamples.exe \
+  (cd "$dir" && exec "$root/scripts/wine-run.sh" --prefix="$prefix" "$arch" "$keeper" ./xlsamples.exe \
     </dev/null >"$dir/xlsamples.out" 2>&1) &
   app=$!
   drive wait-window "$title" 600000 || { echo "start_program: no main dialog" >&2; return 1; }
@@ -62,6 +63,13 @@ for n in "${sizes[@]}"; do
   # The shipped tables first (PRODUCT1 is the second table), then the big PRODUCT.
   (cd "$dir" && wine_run "$make_samples" . </dev/null >/dev/null 2>&1 && rm -f PRODUCT.cdx) ||
     { echo "start_program: could not make the sample tables" >&2; exit 1; }
+  # The floor: a later start on the shipped tables.
+  floor=""
+  if start_once "$dir" >/dev/null && result=$(start_once "$dir"); then
+    set -- $result
+    floor=$1
+    printf '  shipped tables, later start: %6s s to the main dialog, peak %s MB (the floor)\n' "$1" "$2"
+  fi
   if [ -n "${XB_TABLES_DIR:-}" ] && [ -f "$XB_TABLES_DIR/P$n.DBF" ]; then
     cp "$XB_TABLES_DIR/P$n.DBF" "$dir/PRODUCT.DBF"
   else
@@ -71,7 +79,9 @@ for n in "${sizes[@]}"; do
   for kind in first later; do
     if result=$(start_once "$dir"); then
       set -- $result
-      printf '  %9d records, %-5s start: %6s s to the main dialog, peak %s MB\n' "$n" "$kind" "$1" "$2"
+      beyond=""
+      [ -n "$floor" ] && beyond=$(awk -v a="$1" -v b="$floor" 'BEGIN { printf ", %.2f s beyond the floor", a - b }')
+      printf '  %9d records, %-5s start: %6s s to the main dialog%s, peak %s MB\n' "$n" "$kind" "$1" "$beyond" "$2"
     else
       status=1
     fi
