@@ -6,7 +6,7 @@
 // that thread may still be starting, and under 32-bit Wine an exit at that moment kills
 // the whole process with SIGSEGV after every test passed (its core shows the new thread
 // in its first server call). A minimal program that starts one thread and returns crashed
-// 2 of 200 times on a busy machine, and 0 of 300 with this wait.
+// 10 of 1,400 times on a busy machine, and 0 of 900 with this wait.
 //
 // A thread has finished starting once the loader has run its thread-attach callbacks; the
 // process's threads are counted from a snapshot and compared with the attach count.
