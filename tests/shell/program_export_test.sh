@@ -307,9 +307,14 @@ case_appending() {
   local total
   total=$(header_count "$work/PRODUCT.DBF")
   [ "$total" -gt "$append_records" ] || fail "the table did not grow ($total)"
-  drive press "$main_title" 20 || fail "could not press Create Excel-Sheet"
-  drive wait-window "$(meter_title "$total")" 120000 || fail "no progress dialog counting $total"
-  drive wait-gone "$(meter_title "$total")" 120000 || fail "the progress dialog did not close"
+  # The run is held once its dialog shows (a short run may be over before a driver
+  # that merely polls for the dialog has started).
+  local meter
+  meter=$(meter_title "$total")
+  drive press-and-hold "$main_title" 20 "$meter" 102 0 120000 >/dev/null ||
+    fail "no progress dialog counting $total"
+  drive resume "$meter" || fail "could not let the run go on"
+  drive wait-gone "$meter" 120000 || fail "the progress dialog did not close"
   [ -s "$prog/Matrix.xls" ] || fail "no Matrix.xls"
   ! drive wait-window "Error-Message" 500 || fail "an error dialog appeared after the export"
   exit_program
