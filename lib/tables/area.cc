@@ -10,7 +10,6 @@
 
 namespace tables {
 
-uint64_t g_field_errors = 0;
 std::string g_building_tag;
 
 namespace {

@@ -128,9 +128,6 @@ void RaiseEmptyArea(const char* operation);
 xb::Answer RaiseCorruption(xb::Error& e, const std::string& file, const std::string& what,
                            const char* operation);
 
-// Counts the field errors raised so far; tag creation compares it around key runs.
-extern uint64_t g_field_errors;
-
 // Tells the progress callback (if any) how far the build of `tag` in a has come.
 void ReportBuildProgress(const Area& a, const std::string& tag, uint64_t done);
 // The tag being built now (for the reports from inside the key loop).

@@ -79,10 +79,10 @@ void RaiseSortFile() {
 bool ProbeKey(Area& a, const KeyFunction& key, KeyShape& shape) {
   uint32_t saved = a.pos;
   a.pos = a.count();
-  uint64_t errors = g_field_errors;
-  xb::Value v = key();
+  const KeyResult key_value = key();
   a.pos = saved;
-  if (g_field_errors != errors) return false;
+  if (!key_value) return false;  // its error is raised already
+  const xb::Value& v = *key_value;
   if (v.IsText()) {
     shape = {'C', std::min<int>(int(v.text().size()), kMaxKeyLength), ' '};
     if (shape.length == 0) return RaiseKeyType("the key is empty");
@@ -166,10 +166,11 @@ void ComputeKeys(Area& a, std::vector<Build>& builds) {
       } else if (b.use_fast && record) {
         b.fast.Extract(record, slot);
       } else {
-        const uint64_t errors = g_field_errors;
-        if (!KeyBytes(b.request->key(), b.shape, slot))
+        const KeyResult key = b.request->key();
+        if (!key)
+          b.failed = true;  // its error is raised already
+        else if (!KeyBytes(*key, b.shape, slot))
           b.failed = !RaiseKeyType("the key changes its type");
-        if (g_field_errors != errors) b.failed = true;
       }
     }
   }

@@ -312,7 +312,6 @@ xb::Value FieldValue(int position) {
 xb::Value FieldValue(const std::string& name) {
   int position = FieldPosition(name);
   if (position) return ReadField(Current(), position);
-  ++g_field_errors;
   xb::Error e = xb::Error::Generic(xb::kErrNoVar, "BASE", kFieldSubCode);
   e.operation = name;
   e.can_default = true;

@@ -132,14 +132,14 @@ TEST_F(StartupTest, KeyOfSevenInWidthFive) {
   bool found = false;
   for (GoTop(); !Eof(); Skip(1))
     if (FieldValue("ID_NR").number() == 7) {
-      EXPECT_EQ(KeyStr("ID_NR")().text(), "    7");
+      EXPECT_EQ(KeyStr("ID_NR")()->text(), "    7");
       found = true;
       break;
     }
   EXPECT_TRUE(found);
   GoTo(RecCount() + 1);
-  EXPECT_EQ(KeyStr("ID_NR")().text(), "    0");  // the empty record still has the width
-  EXPECT_EQ(KeyConcat({KeyLower("CUSTOMER"), KeyField("INVOICE")})().text().size(), 40u);
+  EXPECT_EQ(KeyStr("ID_NR")()->text(), "    0");  // the empty record still has the width
+  EXPECT_EQ(KeyConcat({KeyLower("CUSTOMER"), KeyField("INVOICE")})()->text().size(), 40u);
 }
 
 TEST_F(StartupTest, MissingTableRaisesOpenErrorThenEmptyAreaErrors) {

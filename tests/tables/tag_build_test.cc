@@ -120,6 +120,27 @@ TEST_F(TagBuildTest, ARequestFailingLeavesTheOthersAsSingleCreationsWould) {
   EXPECT_EQ(CurrentOrder(), 3);
 }
 
+// A key whose closure fails on a record after the probe (it raised its error itself and
+// gave no result): its tag is left out, nothing more is raised, the others are built.
+TEST_F(TagBuildTest, AKeyFailingDuringTheBuildLeavesOnlyItsTagOut) {
+  WriteSamples();
+  SelectArea(1);
+  ASSERT_TRUE(Open("PRODUCT.DBF"));
+  std::vector<TagRequest> requests = SampleRequests();
+  requests.insert(requests.begin() + 1,
+                  {"", "LATE", "LATE()", [inner = KeyStr("ID_NR")]() -> KeyResult {
+                     if (RecNo() != 100) return inner();
+                     FieldValue("NOPE");  // raises 14
+                     return std::nullopt;
+                   }});
+  EXPECT_FALSE(CreateOrders(requests));
+  ASSERT_EQ(recorder_.errors.size(), 1u);
+  EXPECT_EQ(recorder_.errors[0].gen_code, xb::kErrNoVar);
+  ASSERT_EQ(OrderCount(), 3);
+  for (int order = 1; order <= 3; ++order)
+    EXPECT_EQ(OrderTagName(1, order), "EXCEL" + std::to_string(order));
+}
+
 TEST_F(TagBuildTest, AUniqueTagHoldsTheFirstRecordOfEachKey) {
   WriteSamples();
   SelectArea(1);

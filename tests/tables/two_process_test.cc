@@ -213,7 +213,7 @@ TEST_F(TwoProcessTest, ASecondCopyStartingWhileTheFirstBrowsesKeepsItsRowsRight)
       long rows = 0;
       std::string previous;
       for (GoTop(); !Eof(); Skip(1), ++rows) {
-        const std::string key = keys[size_t(order - 1)]().text();
+        const std::string key = keys[size_t(order - 1)]()->text();
         ASSERT_LE(previous, key) << "order " << order << " row " << rows;
         previous = key;
       }
