@@ -163,7 +163,7 @@ TEST_F(IndependentReadersTest, XbdumpListsTagsKeysAndReportsDamage) {
   std::vector<std::string> ours;
   for (GoTop(); !Eof(); Skip(1))
     ours.push_back(std::to_string(RecNo()) + "\t" +
-                   KeyConcat({KeyLower("CUSTOMER"), KeyField("INVOICE")})()->text());
+                   shell::SampleTagRequests(shell::kProductTags)[1].key()->text());
   CloseAll();
   const std::string dump = std::string(XB_XBDUMP) + " " + Path("PRODUCT.DBF");
   EXPECT_EQ(RunCommand(dump + " --tags"),

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/table_startup.h"
 #include "table_fixture.h"
 #include "tables/key_sort.h"
 #include "tools/sample_data.h"
@@ -21,10 +22,7 @@ namespace {
 using namespace tables;
 
 std::vector<TagRequest> SampleRequests() {
-  return {{"", "EXCEL1", "STR(ID_NR)", KeyStr("ID_NR")},
-          {"", "EXCEL2", "LOWER(CUSTOMER) + INVOICE ",
-           KeyConcat({KeyLower("CUSTOMER"), KeyField("INVOICE")})},
-          {"", "EXCEL3", "LOWER(PRODUCT)", KeyLower("PRODUCT")}};
+  return shell::SampleTagRequests(shell::kProductTags);
 }
 
 class TagBuildTest : public TableTest {

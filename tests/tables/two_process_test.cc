@@ -202,8 +202,7 @@ TEST_F(TwoProcessTest, ASecondCopyStartingWhileTheFirstBrowsesKeepsItsRowsRight)
     }
     _exit(failures ? 1 : 0);
   }
-  const std::vector<KeyFunction> keys = {
-      KeyStr("ID_NR"), KeyConcat({KeyLower("CUSTOMER"), KeyField("INVOICE")}), KeyLower("PRODUCT")};
+  const std::vector<TagRequest> tags = shell::SampleTagRequests(shell::kProductTags);
   int status = 0, rounds = 0;
   for (bool running = true; running || rounds < 3; ++rounds) {
     running = running && waitpid(pid, &status, WNOHANG) == 0;
@@ -213,7 +212,7 @@ TEST_F(TwoProcessTest, ASecondCopyStartingWhileTheFirstBrowsesKeepsItsRowsRight)
       long rows = 0;
       std::string previous;
       for (GoTop(); !Eof(); Skip(1), ++rows) {
-        const std::string key = keys[size_t(order - 1)]()->text();
+        const std::string key = tags[size_t(order - 1)].key()->text();
         ASSERT_LE(previous, key) << "order " << order << " row " << rows;
         previous = key;
       }
