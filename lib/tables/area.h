@@ -111,10 +111,10 @@ bool OpenIndexFile(Area& a, platform::OpenMode mode, const char* operation);
 void OpenProductionIndex(Area& a);
 // Reads the index file under its shared rebuild lock and loads its orders, keeping the
 // current order number and record. With `wait` the lock is waited for as LockRebuild
-// does (and may raise); without, a held lock gives false at once. False, with the orders
-// untouched, when the file cannot be read whole and valid (`why` says what is wrong, and
-// is empty when the lock was not had).
-bool ReadIndexOrders(Area& a, bool wait, std::string& why);
+// does (and may raise); without, a held lock fails at once. Not ok, with the orders
+// untouched, when the lock was not had (kLockSubCode) or the file cannot be read whole
+// and valid (a Corruption saying what is wrong).
+xb::Status ReadIndexOrders(Area& a, bool wait);
 
 // Raising helpers: each fills an Error, goes through xb::Raise and returns the answer.
 // Raises `e` as the library function `function` of the table engine: a level of the call

@@ -111,10 +111,9 @@ void OpenProductionIndex(Area& a) {
                      "OPEN"))
     return;
   a.index_attached = true;
-  std::string why;
   // A damaged index is set aside: start-up rebuilds every tag, and the first build
   // starts the file afresh. The table opens without orders meanwhile.
-  if (!ReadIndexOrders(a, /*wait=*/true, why)) a.orders.clear();
+  if (!ReadIndexOrders(a, /*wait=*/true).ok()) a.orders.clear();
 }
 
 bool OpenIndexFile(Area& a, platform::OpenMode mode, const char* operation) {
