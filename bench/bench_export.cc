@@ -19,6 +19,7 @@
 
 #include "export/export_run.h"
 #include "shell/main_state.h"
+#include "shell/table_startup.h"
 #include "tables/workarea.h"
 #include "tools/sample_data.h"
 
@@ -97,10 +98,10 @@ int main(int argc, char** argv) {
   options.shared = false;
   tables::SelectArea(1);
   tables::OpenTable(options);
-  tables::CreateOrder("", "EXCEL1", "STR(ID_NR)", tables::KeyStr("ID_NR"));
-  tables::CreateOrder(
-      "", "EXCEL2", "LOWER(CUSTOMER) + INVOICE ",
-      tables::KeyConcat({tables::KeyLower("CUSTOMER"), tables::KeyField("INVOICE")}));
+  // The program's first two tags: the invoice overview runs in the second's order.
+  std::vector<tables::TagRequest> tags = shell::SampleTagRequests(shell::kProductTags);
+  tags.pop_back();
+  tables::CreateOrders(tags);
   tables::SetOrder(2);
 
   shell::MainState state;

@@ -22,6 +22,7 @@
 #include "bench/tag_floor.h"
 #include "runtime/error.h"
 #include "runtime/settings.h"
+#include "shell/table_startup.h"
 #include "tables/workarea.h"
 #include "tools/sample_data.h"
 
@@ -53,11 +54,7 @@ long LaterStartPeakKib(const char* self, const std::string& dir) {
 
 // As the program's start-up does it.
 void CreateTags() {
-  using namespace tables;
-  CreateOrders({{"", "EXCEL1", "STR(ID_NR)", KeyStr("ID_NR")},
-                {"", "EXCEL2", "LOWER(CUSTOMER) + INVOICE ",
-                 KeyConcat({KeyLower("CUSTOMER"), KeyField("INVOICE")})},
-                {"", "EXCEL3", "LOWER(PRODUCT)", KeyLower("PRODUCT")}});
+  tables::CreateOrders(shell::SampleTagRequests(shell::kProductTags));
 }
 
 constexpr int kRounds = 3;

@@ -34,7 +34,8 @@ std::string BuildTagsFloor(const std::string& table_path, const std::string& ind
   std::fclose(in);
   if (!read) return "cannot read " + table_path;
   tables::TableHeader h;
-  if (auto why = tables::ParseHeader(file.data(), file.size(), size, h); !why.empty()) return why;
+  if (auto why = tables::ParseHeader(file.data(), file.size(), size, h); !why.ok())
+    return why.message();
   auto field = [&](const char* name) -> const tables::FieldInfo& {
     for (const auto& f : h.fields)
       if (f.name == name) return f;

@@ -41,6 +41,15 @@ fail() {
   shot "failed" >/dev/null 2>&1
   exit 1
 }
+# Waits for the program started last to end and checks its exit code:
+#   program_ended "xlsamples at 144 DPI" "the run at 144 DPI" EXPECTED
+program_ended() {
+  wait "$app"
+  rc=$?
+  app=""
+  echo "$1 ended with exit code $rc"
+  [ "$rc" -eq "$3" ] || fail "$2 ended with $rc, not $3"
+}
 
 step_open() {
   drive wait-window "$title" 60000 || fail "the main dialog did not appear"
@@ -107,11 +116,7 @@ app=$!
 for step in "${steps[@]}"; do
   "$step"
 done
-wait "$app"
-rc=$?
-app=""
-echo "xlsamples ended with exit code $rc"
-[ "$rc" -eq 0 ] || exit 1
+program_ended "xlsamples" "the run" 0
 
 # The big-table scenario: in a program directory of its own (so the workbooks of the
 # samples above stay as they are), a generated PRODUCT.DBF big enough for the progress
@@ -149,11 +154,7 @@ drive wait-gone "$big_meter" 30000 || fail "the progress dialog stayed open afte
 [ -s "$bigdir/Matrix.xls" ] || fail "the cancelled run saved no Matrix.xls"
 echo "session: workbook of the cancelled run $bigdir/Matrix.xls"
 drive press "$title" 10 || fail "could not press Exit for the big table"
-wait "$app"
-rc=$?
-app=""
-echo "xlsamples with the big table ended with exit code $rc"
-[ "$rc" -eq 0 ] || fail "the big-table run ended with $rc, not 0"
+program_ended "xlsamples with the big table" "the big-table run" 0
 
 # The error scenario: a program directory of its own, a working directory without
 # PRODUCT.DBF. The error dialog appears; its open-file button shows the log in Notepad;
@@ -176,11 +177,7 @@ shot 10-log-in-notepad
 drive close "ERROR_1.log - Notepad" || fail "could not close Notepad"
 drive wait-gone "ERROR_1.log - Notepad" 30000 || fail "Notepad stayed open"
 drive press "Error-Message" 110 || fail "could not press Quit in the error dialog"
-wait "$app"
-rc=$?
-app=""
-echo "xlsamples without PRODUCT.DBF ended with exit code $rc"
-[ "$rc" -eq 1 ] || fail "the error run ended with $rc, not 1"
+program_ended "xlsamples without PRODUCT.DBF" "the error run" 1
 [ -f "$errprog/ERROR_1.log" ] || fail "no ERROR_1.log in the program directory"
 cp "$errprog/ERROR_1.log" "$run/ERROR_1.log" && echo "session: log $run/ERROR_1.log"
 
@@ -215,11 +212,7 @@ drive press "$title" 2 || fail "could not press Invoice-Overview at 144 DPI"
 create_and_shoot "Total : 320 EXCEL-Products will be created ..." 12-progress-144-dpi \
   "the run at 144 DPI"
 drive press "$title" 10 || fail "could not press Exit at 144 DPI"
-wait "$app"
-rc=$?
-app=""
-echo "xlsamples at 144 DPI ended with exit code $rc"
-[ "$rc" -eq 0 ] || fail "the run at 144 DPI ended with $rc, not 0"
+program_ended "xlsamples at 144 DPI" "the run at 144 DPI" 0
 set_dpi 96 || fail "could not set the prefix's DPI back to 96"
 restore_dpi=0
 exit 0

@@ -1,27 +1,26 @@
 #include "shell/table_startup.h"
 
 #include "runtime/quit.h"
-#include "tables/workarea.h"
 
 namespace shell {
-namespace {
 
-void OpenWithTags(int area, const char* file, const char* id_tag, const char* customer_tag,
-                  const char* product_tag) {
+std::vector<tables::TagRequest> SampleTagRequests(const SampleTagNames& names) {
+  return {
+      {"", names.id, "STR(ID_NR)", tables::KeyStr("ID_NR")},
+      {"", names.customer, "LOWER(CUSTOMER) + INVOICE ",
+       tables::KeyConcat({tables::KeyLower("CUSTOMER"), tables::KeyField("INVOICE")})},
+      {"", names.product, "LOWER(PRODUCT)", tables::KeyLower("PRODUCT")},
+  };
+}
+
+void OpenWithSampleTags(int area, const std::string& file, const SampleTagNames& names) {
   tables::SelectArea(area);
   tables::OpenOptions open;
   open.file = file;
   tables::OpenTable(open);  // the outcome is not looked at: an empty area raises below
   // The three tags as three successive creations would leave them, built in one pass.
-  tables::CreateOrders({
-      {"", id_tag, "STR(ID_NR)", tables::KeyStr("ID_NR")},
-      {"", customer_tag, "LOWER(CUSTOMER) + INVOICE ",
-       tables::KeyConcat({tables::KeyLower("CUSTOMER"), tables::KeyField("INVOICE")})},
-      {"", product_tag, "LOWER(PRODUCT)", tables::KeyLower("PRODUCT")},
-  });
+  tables::CreateOrders(SampleTagRequests(names));
 }
-
-}  // namespace
 
 void OpenSampleTables() {
   static bool registered = false;
@@ -29,8 +28,8 @@ void OpenSampleTables() {
     xb::AddExitProcedure([] { tables::CloseAll(); });
     registered = true;
   }
-  OpenWithTags(1, "PRODUCT.DBF", "EXCEL1", "EXCEL2", "EXCEL3");
-  OpenWithTags(2, "PRODUCT1.DBF", "ID", "CUSTOMER", "PRODUCT");
+  OpenWithSampleTags(1, "PRODUCT.DBF", kProductTags);
+  OpenWithSampleTags(2, "PRODUCT1.DBF", kProduct1Tags);
 }
 
 void CloseSampleTables() {

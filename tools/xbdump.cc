@@ -67,8 +67,8 @@ int DumpTable(const std::string& path, const std::vector<uint8_t>& data, const T
       return 1;
     }
     uint32_t block_size;
-    if (auto why = CheckMemoHeader(memo.data(), memo.size(), block_size); !why.empty())
-      return Fail(memo_path, why);
+    if (auto why = CheckMemoHeader(memo.data(), memo.size(), block_size); !why.ok())
+      return Fail(memo_path, why.message());
   }
   std::printf("Table: %s\n", path.c_str());
   std::printf("Version: 0x%02X  Records: %u  Header length: %u  Record length: %u\n", h.version,
@@ -89,8 +89,8 @@ int DumpTable(const std::string& path, const std::vector<uint8_t>& data, const T
       std::string text;
       if (f.type == 'M' || f.type == 'G' || f.type == 'P') {
         uint32_t block = MemoBlock(f, raw, h.binary_memo_pointers());
-        if (auto why = ReadMemo(memo.data(), memo.size(), block, text); !why.empty())
-          return Fail(memo_path, why);
+        if (auto why = ReadMemo(memo.data(), memo.size(), block, text); !why.ok())
+          return Fail(memo_path, why.message());
       } else if (f.type == 'I' || f.type == 'B' || f.type == 'Y' || f.type == 'T') {
         text = xb::ValueAsText(DecodeField(f, raw, h.binary_memo_pointers()));
       } else {
@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   TableHeader h;
-  if (auto why = ParseHeader(data.data(), data.size(), int64_t(data.size()), h); !why.empty())
-    return Fail(path, why);
+  if (auto why = ParseHeader(data.data(), data.size(), int64_t(data.size()), h); !why.ok())
+    return Fail(path, why.message());
   if (argc == 2) return DumpTable(path, data, h);
   std::string tag;
   if (argc == 4) {

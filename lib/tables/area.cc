@@ -1,6 +1,7 @@
 #include "tables/area.h"
 
 #include "runtime/call_chain.h"
+#include "runtime/retry.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +11,6 @@
 
 namespace tables {
 
-uint64_t g_field_errors = 0;
 std::string g_building_tag;
 
 namespace {
@@ -69,17 +69,28 @@ void RaiseEmptyArea(const char* operation) {
   RaiseIn(operation, e);  // the command that was running is a level of the call chain
 }
 
-xb::Answer RaiseCorruption(xb::Error& e, const std::string& file, const std::string& what,
-                           const char* operation) {
-  e.gen_code = xb::kErrCorruption;
-  e.sub_system = xb::Value::Text(kDriverName);
-  e.sub_code = xb::Value::Number(kCorruptionSubCode);
-  e.description = xb::Value::Text(xb::GenericDescription(xb::kErrCorruption) + ": " + what);
-  e.file_name = file;
-  e.operation = operation;
-  e.can_retry = true;
-  e.can_default = true;
-  return RaiseIn(operation, e);
+bool RetryWhileCorrupt(const std::string& file, const char* operation,
+                       const std::function<xb::Status()>& attempt) {
+  xb::Error e;
+  const auto describe = [&](const xb::Status& failure) {
+    e.gen_code = xb::kErrCorruption;
+    e.sub_system = xb::Value::Text(kDriverName);
+    e.sub_code = xb::Value::Number(failure.code());
+    e.description =
+        xb::Value::Text(xb::GenericDescription(xb::kErrCorruption) + ": " + failure.message());
+    e.file_name = file;
+    e.operation = operation;
+    e.can_retry = true;
+    e.can_default = true;
+  };
+  return xb::RetryUntilDone(
+      e,
+      [&] {
+        const xb::Status s = attempt();
+        if (!s.ok()) describe(s);
+        return s.ok();
+      },
+      [operation](xb::Error& raised) { return RaiseIn(operation, raised); });
 }
 
 std::string LoadOrders(Area& a, const CdxFile& cdx) {

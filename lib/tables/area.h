@@ -2,25 +2,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/env.h"
 #include "runtime/error.h"
+#include "runtime/status.h"
 #include "tables/cdx_format.h"
 #include "tables/dbf_format.h"
 #include "tables/page_cache.h"
+#include "tables/sub_codes.h"
 
 namespace tables {
 
-constexpr int kCorruptionSubCode = 1012;
-constexpr int kFieldSubCode = 1003;
-constexpr int kKeyTypeSubCode = 1020;
-constexpr int kWriteSubCode = 1011;
 constexpr const char* kDriverName = "DBFCDX";
-constexpr int kLockSubCode = 1038;
-constexpr int kMemorySubCode = 1022;
 
 // The index file's rebuild lock: a byte no data reaches, so readers of the data are
 // never blocked by it. Shared while the file is read, exclusive while it is rewritten.
@@ -114,10 +111,10 @@ bool OpenIndexFile(Area& a, platform::OpenMode mode, const char* operation);
 void OpenProductionIndex(Area& a);
 // Reads the index file under its shared rebuild lock and loads its orders, keeping the
 // current order number and record. With `wait` the lock is waited for as LockRebuild
-// does (and may raise); without, a held lock gives false at once. False, with the orders
-// untouched, when the file cannot be read whole and valid (`why` says what is wrong, and
-// is empty when the lock was not had).
-bool ReadIndexOrders(Area& a, bool wait, std::string& why);
+// does (and may raise); without, a held lock fails at once. Not ok, with the orders
+// untouched, when the lock was not had (kLockSubCode) or the file cannot be read whole
+// and valid (a Corruption saying what is wrong).
+xb::Status ReadIndexOrders(Area& a, bool wait);
 
 // Raising helpers: each fills an Error, goes through xb::Raise and returns the answer.
 // Raises `e` as the library function `function` of the table engine: a level of the call
@@ -125,11 +122,11 @@ bool ReadIndexOrders(Area& a, bool wait, std::string& why);
 // innermost level.
 xb::Answer RaiseIn(const char* function, xb::Error& e);
 void RaiseEmptyArea(const char* operation);
-xb::Answer RaiseCorruption(xb::Error& e, const std::string& file, const std::string& what,
-                           const char* operation);
-
-// Counts the field errors raised so far; tag creation compares it around key runs.
-extern uint64_t g_field_errors;
+// Runs attempt until it is ok; each failure (a Corruption, saying what is wrong) is
+// raised as 32 "Corruption detected" of `file`, as the library function `operation`,
+// with retry (attempt runs again) and default. False when the default was chosen.
+bool RetryWhileCorrupt(const std::string& file, const char* operation,
+                       const std::function<xb::Status()>& attempt);
 
 // Tells the progress callback (if any) how far the build of `tag` in a has come.
 void ReportBuildProgress(const Area& a, const std::string& tag, uint64_t done);

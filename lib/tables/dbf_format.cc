@@ -9,6 +9,7 @@
 #include "runtime/date_text.h"
 #include "runtime/number_text.h"
 #include "tables/bytes.h"
+#include "tables/sub_codes.h"
 
 namespace tables {
 namespace {
@@ -131,23 +132,25 @@ int TableHeader::StoredLength(const FieldInfo& f, const uint8_t* record) const {
   return std::min<int>(record[f.offset + f.width - 1], f.width - 1);
 }
 
-std::string ParseHeader(const uint8_t* b, size_t available, int64_t file_size, TableHeader& out) {
+xb::Status ParseHeader(const uint8_t* b, size_t available, int64_t file_size, TableHeader& out) {
   out = TableHeader{};
   namespace L = dbf_layout;
   if (file_size < int64_t(L::kHeaderSize) || available < L::kHeaderSize)
-    return "the file is shorter than a table header";
+    return Corruption("the file is shorter than a table header");
   out.version = b[L::kVersion];
-  if (!KnownVersion(out.version)) return Fmt("unknown table version byte 0x%02llX", b[L::kVersion]);
+  if (!KnownVersion(out.version))
+    return Corruption(Fmt("unknown table version byte 0x%02llX", b[L::kVersion]));
   out.record_count = GetLe32(b + L::kRecordCount);
   out.header_length = GetLe16(b + L::kHeaderLength);
   out.record_length = GetLe16(b + L::kRecordLength);
   out.table_flags = b[L::kTableFlags];
   out.code_page_mark = b[L::kCodePageMark];
   if (out.header_length < L::kHeaderSize + 1)
-    return Fmt("header length %lld is too small", out.header_length);
+    return Corruption(Fmt("header length %lld is too small", out.header_length));
   if (int64_t(out.header_length) > file_size)
-    return Fmt("header length %lld exceeds the file size %lld", out.header_length, file_size);
-  if (available < out.header_length) return "the header could not be read";
+    return Corruption(
+        Fmt("header length %lld exceeds the file size %lld", out.header_length, file_size));
+  if (available < out.header_length) return Corruption("the header could not be read");
   bool binary_memo = out.binary_memo_pointers();
   size_t pos = L::kHeaderSize;
   uint32_t sum = 1;
@@ -161,7 +164,8 @@ std::string ParseHeader(const uint8_t* b, size_t available, int64_t file_size, T
     while (n < L::kFieldNameSize && d[L::kFieldName + n]) ++n;
     f.name.assign(reinterpret_cast<const char*>(d + L::kFieldName), n);
     while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
-    if (f.name.empty()) return Fmt("field %lld has no name", long(out.fields.size() + 1));
+    if (f.name.empty())
+      return Corruption(Fmt("field %lld has no name", long(out.fields.size() + 1)));
     f.type = char(d[L::kFieldType]);
     if (f.type >= 'a' && f.type <= 'z') f.type = char(f.type - 32);
     f.width = d[L::kFieldWidth];
@@ -170,23 +174,25 @@ std::string ParseHeader(const uint8_t* b, size_t available, int64_t file_size, T
       f.width += d[L::kFieldDecimals] << 8;  // long character fields
     f.flags = d[L::kFieldFlags];
     f.offset = int(sum);
-    if (auto why = CheckField(f, binary_memo); !why.empty()) return why;
+    if (auto why = CheckField(f, binary_memo); !why.empty()) return Corruption(why);
     sum += uint32_t(f.width);
     out.fields.push_back(std::move(f));
     pos += L::kDescriptorSize;
   }
-  if (out.fields.empty()) return "the table has no fields";
+  if (out.fields.empty()) return Corruption("the table has no fields");
   AssignFlagBits(out);
   if (sum != out.record_length)
-    return Fmt("record length %lld does not match the fields (%lld)", out.record_length, sum);
+    return Corruption(
+        Fmt("record length %lld does not match the fields (%lld)", out.record_length, sum));
   int64_t data = file_size - out.header_length;
   int64_t need = int64_t(out.record_count) * out.record_length;
   if (need > data) {
     if (need - data < int64_t(out.record_length))
-      return Fmt("the last record is truncated (%lld of %lld bytes)",
-                 data - int64_t(out.record_count - 1) * out.record_length, out.record_length);
-    return Fmt("record count %lld exceeds the file size (room for %lld)", out.record_count,
-               data / out.record_length);
+      return Corruption(Fmt("the last record is truncated (%lld of %lld bytes)",
+                            data - int64_t(out.record_count - 1) * out.record_length,
+                            out.record_length));
+    return Corruption(Fmt("record count %lld exceeds the file size (room for %lld)",
+                          out.record_count, data / out.record_length));
   }
   return {};
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/status.h"
 #include "runtime/value.h"
 
 namespace tables {
@@ -92,9 +93,8 @@ constexpr uint8_t kProductionIndexFlag = 0x01;
 // Parses the header of a table file whose size is file_size. The field descriptors end
 // at the 0x0D terminator; when another byte stands there, at the header length (the
 // last whole descriptor before it) or once the fields fill the record. `bytes` holds at least the
-// first min(file_size, header length) bytes. Returns an empty text, or what is wrong.
-std::string ParseHeader(const uint8_t* bytes, size_t available, int64_t file_size,
-                        TableHeader& out);
+// first min(file_size, header length) bytes. Not ok (a Corruption) says what is wrong.
+xb::Status ParseHeader(const uint8_t* bytes, size_t available, int64_t file_size, TableHeader& out);
 
 // The code page of a byte-29 mark (0 when unmarked or unknown), and the reverse.
 int CodePageOfMark(uint8_t mark);

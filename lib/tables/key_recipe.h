@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/value.h"
+#include "tables/workarea.h"
 
 namespace tables {
 
@@ -20,7 +20,7 @@ struct KeyPart {
 // KeyFunction::target<KeyRecipe>().
 struct KeyRecipe {
   std::vector<KeyPart> parts;
-  xb::Value operator()() const;
+  KeyResult operator()() const;
 };
 
 }  // namespace tables

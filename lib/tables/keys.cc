@@ -39,41 +39,52 @@ std::string StrInWidth(double value, int width, int decimals) {
 
 namespace {
 
+// A key part naming a field the table does not have: FieldValue raises 14 "Variable does
+// not exist", and the key has no result.
+KeyResult MissingField(const std::string& field) {
+  FieldValue(field);
+  return std::nullopt;
+}
+
 // The stored text of a character field of the current record (blanks at end of
 // table), read straight from the record: keys are computed once per record and tag.
-bool RawText(const std::string& field, std::string& out) {
+bool RawText(int position, std::string& out) {
   std::string_view stored;
-  if (!FieldChars(FieldPosition(field), &stored)) return false;
+  if (!FieldChars(position, &stored)) return false;
   out.assign(stored);
   return true;
 }
 
-xb::Value StrKey(const std::string& field) {
-  int position = FieldPosition(field);
-  if (!position) return FieldValue(field);  // raises "Variable does not exist"
+KeyResult StrKey(const std::string& field) {
+  const int position = FieldPosition(field);
+  if (!position) return MissingField(field);
   xb::Value v = FieldValue(position);
   if (!v.IsNumber()) return v;
   return xb::Value::Text(StrInWidth(v.number(), FieldWidth(position), FieldDecimals(position)));
 }
 
-xb::Value LowerKey(const std::string& field) {
+KeyResult LowerKey(const std::string& field) {
+  const int position = FieldPosition(field);
+  if (!position) return MissingField(field);
   std::string text;
-  if (RawText(field, text)) {
+  if (RawText(position, text)) {
     for (char& c : text)
       if (c >= 'A' && c <= 'Z') c = char(c + 32);
     return xb::Value::Text(std::move(text));
   }
-  xb::Value v = FieldValue(field);  // raises for a missing field
+  xb::Value v = FieldValue(position);
   return v.IsText() ? xb::Value::Text(LowerAscii(v.text())) : v;
 }
 
-xb::Value FieldKey(const std::string& field) {
+KeyResult FieldKey(const std::string& field) {
+  const int position = FieldPosition(field);
+  if (!position) return MissingField(field);
   std::string text;
-  if (RawText(field, text)) return xb::Value::Text(std::move(text));
-  return FieldValue(field);
+  if (RawText(position, text)) return xb::Value::Text(std::move(text));
+  return FieldValue(position);
 }
 
-xb::Value PartKey(const KeyPart& part) {
+KeyResult PartKey(const KeyPart& part) {
   switch (part.kind) {
     case KeyPart::Kind::kStr:
       return StrKey(part.field);
@@ -85,17 +96,24 @@ xb::Value PartKey(const KeyPart& part) {
   return FieldKey(part.field);
 }
 
-}  // namespace
-
-xb::Value KeyRecipe::operator()() const {
-  if (parts.size() == 1) return PartKey(parts[0]);
+// The parts' keys joined; a part without a result ends the key without one, a
+// non-character part makes the key that part's (unusable) value.
+template <class Parts, class KeyOf>
+KeyResult Joined(const Parts& parts, KeyOf key_of) {
   std::string out;
   for (const auto& p : parts) {
-    xb::Value v = PartKey(p);
-    if (!v.IsText()) return v;  // a non-character part makes the key unusable
-    out += v.text();
+    KeyResult v = key_of(p);
+    if (!v || !v->IsText()) return v;
+    out += v->text();
   }
   return xb::Value::Text(std::move(out));
+}
+
+}  // namespace
+
+KeyResult KeyRecipe::operator()() const {
+  if (parts.size() == 1) return PartKey(parts[0]);
+  return Joined(parts, PartKey);
 }
 
 KeyFunction KeyStr(const std::string& field) {
@@ -122,14 +140,8 @@ KeyFunction KeyConcat(std::vector<KeyFunction> parts) {
     joined.parts.insert(joined.parts.end(), r->parts.begin(), r->parts.end());
   }
   if (!joined.parts.empty()) return joined;
-  return [parts = std::move(parts)]() -> xb::Value {
-    std::string out;
-    for (const auto& p : parts) {
-      xb::Value v = p();
-      if (!v.IsText()) return v;  // a non-character part makes the key unusable
-      out += v.text();
-    }
-    return xb::Value::Text(std::move(out));
+  return [parts = std::move(parts)] {
+    return Joined(parts, [](const KeyFunction& p) { return p(); });
   };
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/status.h"
+
 namespace tables {
 
 // The memo file's layout, for its reader, its writer and the tests (big-endian numbers).
@@ -27,15 +29,15 @@ class PageCache;
 
 // Reads one memo of an open memo file of file_size bytes through its page cache; the
 // same checks as below.
-std::string ReadMemo(PageCache& cache, int64_t file_size, uint32_t block_size, uint32_t block,
-                     std::string& out);
+xb::Status ReadMemo(PageCache& cache, int64_t file_size, uint32_t block_size, uint32_t block,
+                    std::string& out);
 
-// Reads one memo from the bytes of a memo file. Returns an empty text on success, or
-// what is wrong (a block past the end, a length past the end, a bad block size).
-std::string ReadMemo(const uint8_t* file, size_t size, uint32_t block, std::string& out);
+// Reads one memo from the bytes of a memo file. Not ok (a Corruption) says what is
+// wrong: a block past the end, a length past the end, a header too short.
+xb::Status ReadMemo(const uint8_t* file, size_t size, uint32_t block, std::string& out);
 
-// Parses the header; empty text when usable.
-std::string CheckMemoHeader(const uint8_t* file, size_t size, uint32_t& block_size);
+// Parses the header; not ok (a Corruption) when it is not usable.
+xb::Status CheckMemoHeader(const uint8_t* file, size_t size, uint32_t& block_size);
 
 // Builds a memo file image in memory, appended block by block.
 class MemoBuilder {

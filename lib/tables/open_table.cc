@@ -44,57 +44,43 @@ bool OpenWithRetry(Area& a, std::unique_ptr<platform::File>& f, const std::strin
 // Reads the header and the field descriptors (not the records): the record count is
 // the header's, cut to the records completely in the file.
 bool LoadTable(Area& a) {
-  xb::Error e;
-  for (;;) {
-    std::string what;
+  return RetryWhileCorrupt(a.path, "OPEN", [&]() -> xb::Status {
     const int64_t size = a.table_file->Size();
     namespace L = dbf_layout;
     uint8_t head[L::kHeaderSize];
-    std::vector<uint8_t> bytes;
     if (size < 0 || int64_t(a.table_file->ReadAt(0, head, sizeof head)) !=
-                        std::min<int64_t>(size, int64_t(sizeof head))) {
-      what = "the table could not be read";
-    } else {
-      // The header's length comes first; descriptors then follow up to it.
-      const size_t header_length =
-          size >= int64_t(sizeof head) ? GetLe16(head + L::kHeaderLength) : size_t(size);
-      bytes.resize(std::min<size_t>(header_length, size_t(size)));
-      if (a.table_file->ReadAt(0, bytes.data(), bytes.size()) != bytes.size())
-        what = "the table could not be read";
-    }
-    if (what.empty()) {
-      // Only the header is checked against the file; records follow the count.
-      const bool has_count = bytes.size() >= L::kRecordCount + 4;
-      const uint32_t count = has_count ? GetLe32(bytes.data() + L::kRecordCount) : 0;
-      if (has_count) PutLe32(bytes.data() + L::kRecordCount, 0);
-      what = ParseHeader(bytes.data(), bytes.size(), size, a.header);
-      a.header.record_count = count;
-    }
-    if (what.empty()) {
-      a.table_cache.Attach(a.table_file.get());
-      RefreshArea(a);  // the count of complete records
-      return true;
-    }
-    if (RaiseCorruption(e, a.path, what, "OPEN").resolution != xb::Resolution::kRetry) return false;
-  }
+                        std::min<int64_t>(size, int64_t(sizeof head)))
+      return Corruption("the table could not be read");
+    // The header's length comes first; descriptors then follow up to it.
+    const size_t header_length =
+        size >= int64_t(sizeof head) ? GetLe16(head + L::kHeaderLength) : size_t(size);
+    std::vector<uint8_t> bytes(std::min<size_t>(header_length, size_t(size)));
+    if (a.table_file->ReadAt(0, bytes.data(), bytes.size()) != bytes.size())
+      return Corruption("the table could not be read");
+    // Only the header is checked against the file; records follow the count.
+    const bool has_count = bytes.size() >= L::kRecordCount + 4;
+    const uint32_t count = has_count ? GetLe32(bytes.data() + L::kRecordCount) : 0;
+    if (has_count) PutLe32(bytes.data() + L::kRecordCount, 0);
+    xb::Status parsed = ParseHeader(bytes.data(), bytes.size(), size, a.header);
+    a.header.record_count = count;
+    if (!parsed.ok()) return parsed;
+    a.table_cache.Attach(a.table_file.get());
+    RefreshArea(a);  // the count of complete records
+    return {};
+  });
 }
 
 bool LoadMemo(Area& a) {
   if (!a.header.has_memo_fields()) return true;
   a.memo_path = CompanionPath(a.env, a.path, ".fpt");
   if (!OpenWithRetry(a, a.memo_file, a.memo_path, platform::OpenMode::kRead, true)) return false;
-  xb::Error e;
-  for (;;) {
+  return RetryWhileCorrupt(a.memo_path, "OPEN", [&] {
     uint8_t head[fpt_layout::kHeaderPrefix];
     const size_t got = a.memo_file->ReadAt(0, head, sizeof head);
-    std::string what = CheckMemoHeader(head, got, a.memo_block_size);
-    if (what.empty()) {
-      a.memo_cache.Attach(a.memo_file.get());
-      return true;
-    }
-    if (RaiseCorruption(e, a.memo_path, what, "OPEN").resolution != xb::Resolution::kRetry)
-      return false;
-  }
+    xb::Status checked = CheckMemoHeader(head, got, a.memo_block_size);
+    if (checked.ok()) a.memo_cache.Attach(a.memo_file.get());
+    return checked;
+  });
 }
 
 }  // namespace
@@ -125,10 +111,9 @@ void OpenProductionIndex(Area& a) {
                      "OPEN"))
     return;
   a.index_attached = true;
-  std::string why;
   // A damaged index is set aside: start-up rebuilds every tag, and the first build
   // starts the file afresh. The table opens without orders meanwhile.
-  if (!ReadIndexOrders(a, /*wait=*/true, why)) a.orders.clear();
+  if (!ReadIndexOrders(a, /*wait=*/true).ok()) a.orders.clear();
 }
 
 bool OpenIndexFile(Area& a, platform::OpenMode mode, const char* operation) {
@@ -150,7 +135,7 @@ bool OpenTable(const OpenOptions& o) {
     for (int n = 1; n <= kMaxAreas && !free_area; ++n)
       if (!AreaAt(n).open) free_area = n;
     if (!free_area) {
-      xb::Error e = xb::Error::Generic(xb::kErrLimit, kDriverName, 1001);
+      xb::Error e = xb::Error::Generic(xb::kErrLimit, kDriverName, kNoFreeAreaSubCode);
       e.operation = "OPEN";
       e.can_default = true;
       xb::Raise(e);
@@ -162,7 +147,7 @@ bool OpenTable(const OpenOptions& o) {
   a.Reset();
   const std::string driver = o.driver.empty() ? xb::DefaultDriver() : o.driver;
   if (Upper(driver) != kDriverName) {
-    xb::Error e = xb::Error::Generic(xb::kErrUnsupported, kDriverName, 1015);
+    xb::Error e = xb::Error::Generic(xb::kErrUnsupported, kDriverName, kDriverSubCode);
     e.operation = "OPEN";
     e.args = xb::Value::FromArray({xb::Value::Text(driver)});
     e.can_default = true;

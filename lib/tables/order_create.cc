@@ -7,9 +7,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "runtime/call_chain.h"
+#include "runtime/retry.h"
 #include "tables/area.h"
 #include "tables/index_pages.h"
 #include "tables/key_fast.h"
@@ -79,10 +81,10 @@ void RaiseSortFile() {
 bool ProbeKey(Area& a, const KeyFunction& key, KeyShape& shape) {
   uint32_t saved = a.pos;
   a.pos = a.count();
-  uint64_t errors = g_field_errors;
-  xb::Value v = key();
+  const KeyResult key_value = key();
   a.pos = saved;
-  if (g_field_errors != errors) return false;
+  if (!key_value) return false;  // its error is raised already
+  const xb::Value& v = *key_value;
   if (v.IsText()) {
     shape = {'C', std::min<int>(int(v.text().size()), kMaxKeyLength), ' '};
     if (shape.length == 0) return RaiseKeyType("the key is empty");
@@ -109,9 +111,8 @@ bool AttachIndex(Area& a, bool& attached_now) {
     e.os_code = platform::kAccessDenied;
     e.can_retry = true;
     e.can_default = true;
-    while (xb::Raise(e).resolution == xb::Resolution::kRetry) {
-    }
-    return false;
+    // A read-only table gets no index file: every retry meets the same refusal.
+    return xb::RetryUntilDone(e, [] { return false; });
   }
   if (!OpenIndexFile(a, platform::OpenMode::kCreate, "CREATEORDER")) return false;
   a.index_attached = true;
@@ -166,10 +167,11 @@ void ComputeKeys(Area& a, std::vector<Build>& builds) {
       } else if (b.use_fast && record) {
         b.fast.Extract(record, slot);
       } else {
-        const uint64_t errors = g_field_errors;
-        if (!KeyBytes(b.request->key(), b.shape, slot))
+        const KeyResult key = b.request->key();
+        if (!key)
+          b.failed = true;  // its error is raised already
+        else if (!KeyBytes(*key, b.shape, slot))
           b.failed = !RaiseKeyType("the key changes its type");
-        if (g_field_errors != errors) b.failed = true;
       }
     }
   }
@@ -237,144 +239,155 @@ class KeptSpool {
   std::unique_ptr<IndexPages> pages_;
 };
 
-// Steps 3 and 4 (second half): under the exclusive rebuild lock, read the file as it is
-// now (another process may have changed it), drop the tags of the new names, append the
-// new ones and write the file back once, page by page. `kept` gets the orders of the old
-// tags kept, in order.
+// Steps 3 and 4 (second half), one try: under the exclusive rebuild lock, read the file
+// as it is now (another process may have changed it), drop the tags of the new names,
+// append the new ones and write the file back once, page by page. `kept` gets the
+// orders of the old tags kept, in order. kOk when written; the OS code of a write that
+// failed; nothing when the rewrite gave up with its error raised already.
+std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
+                                    std::vector<Order>& kept_orders) {
+  // Default on a held lock skips the rebuild: the tags stay as they were.
+  if (!LockRebuild(a, true, "CREATEORDER")) return std::nullopt;
+  struct Unlock {
+    Area& a;
+    bool held = true;
+    ~Unlock() {
+      if (held) UnlockRebuild(a);
+    }
+  } unlock{a};
+  IndexPages pages(a.index_file.get());
+  CdxFile old;
+  std::vector<std::string> replaced;
+  for (const Build* b : adds) replaced.push_back(b->name);
+  const int64_t old_size = a.index_file->Size();
+  bool have_old = old_size > 0 && ParseCdx(uint64_t(old_size), pages.Reader(), old,
+                                           replaced)
+                                      .empty();  // else started afresh
+  std::vector<size_t> kept;
+  kept_orders.clear();
+  if (have_old)
+    for (size_t i = 0; i < old.tags.size(); ++i) {
+      bool replaced = false;
+      for (const Build* b : adds) replaced = replaced || old.tags[i].name == b->name;
+      if (replaced) continue;
+      kept.push_back(i);
+      Order o;
+      o.tag = old.tags[i].name;
+      o.key_text = old.tags[i].key_text;
+      if (!TagRecords(old, old.tags[i], a.count(), o.recnos).empty())
+        o.recnos.clear();  // a kept tag out of step with this table: no records of its own
+      kept_orders.push_back(std::move(o));
+    }
+  KeptSpool spool;
+  int code = platform::kOk;
+  if (!kept.empty()) {
+    if (spool.Fill(a, old, kept))
+      old.read = spool.Reader();
+    else
+      code = platform::kWriteFault;
+  }
+  std::vector<NewTag> tags(adds.size());
+  std::vector<const NewTag*> tag_list;
+  bool sorted = true;
+  std::atomic<bool> rewound{true};  // the tags' keys are read on two threads
+  for (size_t i = 0; i < adds.size(); ++i) {
+    Build& b = *adds[i];
+    sorted = b.sorter->Rewind() && sorted;  // a temporary file lost shows here, before writing
+    b.recnos.clear();
+    NewTag& t = tags[i];
+    t.name = b.name;
+    t.key_text = b.request->key_text.substr(0, 250);
+    t.key_length = b.shape.length;
+    t.pad = b.shape.pad;
+    t.unique = b.request->unique;
+    t.max_recno = a.count();
+    t.count = b.sorter->count();
+    if (t.unique) {
+      // Only the first record of each key: count them in a first reading.
+      std::string last;
+      size_t distinct = 0;
+      const uint8_t* k;
+      uint32_t r;
+      while (b.sorter->Read(&k, &r)) {
+        if (distinct && std::memcmp(last.data(), k, size_t(t.key_length)) == 0) continue;
+        last.assign(reinterpret_cast<const char*>(k), size_t(t.key_length));
+        ++distinct;
+      }
+      t.count = distinct;
+    }
+    // The writer reads the keys twice; the record numbers kept are the last reading's.
+    auto last = std::make_shared<std::string>();
+    t.rewind = [&b, &t, &rewound, last] {
+      if (!b.sorter->Rewind()) rewound = false;
+      b.recnos.clear();
+      b.recnos.reserve(t.count);
+      last->clear();
+    };
+    t.next = [&b, &t, last](const uint8_t** key, uint32_t* recno) {
+      for (;;) {
+        if (!b.sorter->Read(key, recno)) {  // cannot happen once Finish succeeded
+          static const uint8_t blanks[kMaxKeyLength] = {};
+          *key = blanks;
+          *recno = 0;
+          return;
+        }
+        if (t.unique && !b.recnos.empty() &&
+            std::memcmp(last->data(), *key, size_t(t.key_length)) == 0)
+          continue;
+        if (t.unique) last->assign(reinterpret_cast<const char*>(*key), size_t(t.key_length));
+        b.recnos.push_back(*recno);
+        return;
+      }
+    };
+    tag_list.push_back(&t);
+  }
+  if (sorted && code == platform::kOk) {
+    // The orders of the tags replaced stop matching the file now: their records are
+    // let go before the new ones are gathered, so the two are never held together.
+    for (Order& o : a.orders)
+      if (std::find(replaced.begin(), replaced.end(), o.tag) != replaced.end()) {
+        o.recnos = {};
+        o.where_ = {};
+      }
+    uint64_t size = 0;
+    code = WriteCdx(
+        have_old ? &old : nullptr, kept, tag_list,
+        [&a](uint64_t offset, const uint8_t* data, size_t n) {
+          return a.index_file->WriteAt(int64_t(offset), data, n);
+        },
+        &size);
+    if (code == platform::kOk) code = a.index_file->Truncate(int64_t(size));
+    a.index_stamp = a.index_file->ChangeStamp();
+    // Keys lost while the file was written: what it holds is not the tags, so it is
+    // emptied (the next start rebuilds it) rather than left wrong.
+    if (!rewound) a.index_file->Truncate(0);
+    sorted = rewound;
+  }
+  UnlockRebuild(a);
+  unlock.held = false;
+  if (!sorted) {
+    RaiseSortFile();
+    return std::nullopt;
+  }
+  return code;
+}
+
+// The rewrite with the write-error protocol: a failed write raises 24 (retry and
+// default). True when the file was written.
 bool RewriteIndex(Area& a, std::vector<Build*>& adds, std::vector<Order>& kept_orders) {
   xb::Error e = xb::Error::Generic(xb::kErrWrite, kDriverName, kWriteSubCode);
   e.file_name = a.index_path;
   e.operation = "CREATEORDER";
   e.can_retry = true;
   e.can_default = true;
-  for (;;) {
-    // Default on a held lock skips the rebuild: the tags stay as they were.
-    if (!LockRebuild(a, true, "CREATEORDER")) return false;
-    struct Unlock {
-      Area& a;
-      bool held = true;
-      ~Unlock() {
-        if (held) UnlockRebuild(a);
-      }
-    } unlock{a};
-    IndexPages pages(a.index_file.get());
-    CdxFile old;
-    std::vector<std::string> replaced;
-    for (const Build* b : adds) replaced.push_back(b->name);
-    const int64_t old_size = a.index_file->Size();
-    bool have_old = old_size > 0 && ParseCdx(uint64_t(old_size), pages.Reader(), old,
-                                             replaced)
-                                        .empty();  // else started afresh
-    std::vector<size_t> kept;
-    kept_orders.clear();
-    if (have_old)
-      for (size_t i = 0; i < old.tags.size(); ++i) {
-        bool replaced = false;
-        for (const Build* b : adds) replaced = replaced || old.tags[i].name == b->name;
-        if (replaced) continue;
-        kept.push_back(i);
-        Order o;
-        o.tag = old.tags[i].name;
-        o.key_text = old.tags[i].key_text;
-        if (!TagRecords(old, old.tags[i], a.count(), o.recnos).empty())
-          o.recnos.clear();  // a kept tag out of step with this table: no records of its own
-        kept_orders.push_back(std::move(o));
-      }
-    KeptSpool spool;
-    int code = platform::kOk;
-    if (!kept.empty()) {
-      if (spool.Fill(a, old, kept))
-        old.read = spool.Reader();
-      else
-        code = platform::kWriteFault;
-    }
-    std::vector<NewTag> tags(adds.size());
-    std::vector<const NewTag*> tag_list;
-    bool sorted = true;
-    std::atomic<bool> rewound{true};  // the tags' keys are read on two threads
-    for (size_t i = 0; i < adds.size(); ++i) {
-      Build& b = *adds[i];
-      sorted = b.sorter->Rewind() && sorted;  // a temporary file lost shows here, before writing
-      b.recnos.clear();
-      NewTag& t = tags[i];
-      t.name = b.name;
-      t.key_text = b.request->key_text.substr(0, 250);
-      t.key_length = b.shape.length;
-      t.pad = b.shape.pad;
-      t.unique = b.request->unique;
-      t.max_recno = a.count();
-      t.count = b.sorter->count();
-      if (t.unique) {
-        // Only the first record of each key: count them in a first reading.
-        std::string last;
-        size_t distinct = 0;
-        const uint8_t* k;
-        uint32_t r;
-        while (b.sorter->Read(&k, &r)) {
-          if (distinct && std::memcmp(last.data(), k, size_t(t.key_length)) == 0) continue;
-          last.assign(reinterpret_cast<const char*>(k), size_t(t.key_length));
-          ++distinct;
-        }
-        t.count = distinct;
-      }
-      // The writer reads the keys twice; the record numbers kept are the last reading's.
-      auto last = std::make_shared<std::string>();
-      t.rewind = [&b, &t, &rewound, last] {
-        if (!b.sorter->Rewind()) rewound = false;
-        b.recnos.clear();
-        b.recnos.reserve(t.count);
-        last->clear();
-      };
-      t.next = [&b, &t, last](const uint8_t** key, uint32_t* recno) {
-        for (;;) {
-          if (!b.sorter->Read(key, recno)) {  // cannot happen once Finish succeeded
-            static const uint8_t blanks[kMaxKeyLength] = {};
-            *key = blanks;
-            *recno = 0;
-            return;
-          }
-          if (t.unique && !b.recnos.empty() &&
-              std::memcmp(last->data(), *key, size_t(t.key_length)) == 0)
-            continue;
-          if (t.unique) last->assign(reinterpret_cast<const char*>(*key), size_t(t.key_length));
-          b.recnos.push_back(*recno);
-          return;
-        }
-      };
-      tag_list.push_back(&t);
-    }
-    if (sorted && code == platform::kOk) {
-      // The orders of the tags replaced stop matching the file now: their records are
-      // let go before the new ones are gathered, so the two are never held together.
-      for (Order& o : a.orders)
-        if (std::find(replaced.begin(), replaced.end(), o.tag) != replaced.end()) {
-          o.recnos = {};
-          o.where_ = {};
-        }
-      uint64_t size = 0;
-      code = WriteCdx(
-          have_old ? &old : nullptr, kept, tag_list,
-          [&a](uint64_t offset, const uint8_t* data, size_t n) {
-            return a.index_file->WriteAt(int64_t(offset), data, n);
-          },
-          &size);
-      if (code == platform::kOk) code = a.index_file->Truncate(int64_t(size));
-      a.index_stamp = a.index_file->ChangeStamp();
-      // Keys lost while the file was written: what it holds is not the tags, so it is
-      // emptied (the next start rebuilds it) rather than left wrong.
-      if (!rewound) a.index_file->Truncate(0);
-      sorted = rewound;
-    }
-    UnlockRebuild(a);
-    unlock.held = false;
-    if (sorted && code == platform::kOk) return true;
-    if (!sorted) {
-      RaiseSortFile();
-      return false;
-    }
-    e.os_code = code;
-    if (xb::Raise(e).resolution != xb::Resolution::kRetry) return false;
-  }
+  bool gave_up = false;
+  const bool written = xb::RetryUntilDone(e, [&] {
+    const std::optional<int> code = RewriteIndexOnce(a, adds, kept_orders);
+    gave_up = !code;
+    if (code) e.os_code = *code;
+    return gave_up || *code == platform::kOk;
+  });
+  return written && !gave_up;
 }
 
 // Step 5: the production-index mark, the only write to a table file.
@@ -399,7 +412,7 @@ bool CreateOrdersOnce(const std::vector<TagRequest>& requests) {
       continue;
     }
     if (!request.index_file.empty() || !request.key) {
-      xb::Error e = xb::Error::Generic(xb::kErrUnsupported, kDriverName, 1006);
+      xb::Error e = xb::Error::Generic(xb::kErrUnsupported, kDriverName, kOtherIndexFileSubCode);
       e.operation = "CREATEORDER";
       e.file_name = request.index_file;
       e.can_default = true;
@@ -453,9 +466,15 @@ bool CreateOrders(const std::vector<TagRequest>& requests) {
   Area& a = Current();
   const int saved_order = a.order;
   const uint32_t saved_pos = a.pos;
-  for (;;) {
+  xb::Error e = xb::Error::Generic(xb::kErrMem, kDriverName, kMemorySubCode);
+  e.operation = "CREATEORDER";
+  e.can_retry = true;
+  e.can_default = true;
+  bool created = false;
+  const bool ran = xb::RetryUntilDone(e, [&] {
     try {
-      return CreateOrdersOnce(requests);
+      created = CreateOrdersOnce(requests);
+      return true;
     } catch (const std::bad_alloc&) {
       // Out of memory is a clear error, never a silent end: the tags are not built, the
       // area stays where it was.
@@ -465,14 +484,11 @@ bool CreateOrders(const std::vector<TagRequest>& requests) {
           a.order ? uint32_t(a.orders[size_t(a.order - 1)].recnos.size()) : a.count();
       if (a.pos >= size) a.pos = a.count();
       a.record_loaded = 0;
-      xb::Error e = xb::Error::Generic(xb::kErrMem, kDriverName, kMemorySubCode);
-      e.operation = "CREATEORDER";
       e.file_name = a.index_path;
-      e.can_retry = true;
-      e.can_default = true;
-      if (xb::Raise(e).resolution != xb::Resolution::kRetry) return false;
+      return false;
     }
-  }
+  });
+  return ran && created;
 }
 
 bool CreateOrder(const std::string& index_file, const std::string& tag, const std::string& key_text,

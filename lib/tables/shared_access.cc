@@ -66,13 +66,10 @@ void UnlockRebuild(Area& a) {
   a.index_file->Unlock(kRebuildLockOffset, 1);
 }
 
-bool ReadIndexOrders(Area& a, bool wait, std::string& why) {
-  why.clear();
-  if (wait) {
-    if (!LockRebuild(a, false, "OPEN")) return false;
-  } else if (a.index_file->Lock(kRebuildLockOffset, 1, false) != platform::kOk) {
-    return false;
-  }
+xb::Status ReadIndexOrders(Area& a, bool wait) {
+  const bool locked = wait ? LockRebuild(a, false, "OPEN")
+                           : a.index_file->Lock(kRebuildLockOffset, 1, false) == platform::kOk;
+  if (!locked) return xb::Status::Failure(kLockSubCode, "the rebuild lock is held");
   // The file is walked page by page while the lock keeps other programs from rewriting
   // it, so its orders never mix old and new pages.
   const int64_t size = a.index_file->Size();
@@ -81,11 +78,11 @@ bool ReadIndexOrders(Area& a, bool wait, std::string& why) {
   a.index_stamp = stamp;
   if (size < 0) {
     UnlockRebuild(a);
-    why = "the index could not be read";
-    return false;
+    return Corruption("the index could not be read");
   }
   IndexPages pages(a.index_file.get());
   CdxFile cdx;
+  std::string why;
   if (size > 0) why = ParseCdx(uint64_t(size), pages.Reader(), cdx);
   const bool at_end = a.eof();
   const uint32_t recno = a.recno();
@@ -94,7 +91,7 @@ bool ReadIndexOrders(Area& a, bool wait, std::string& why) {
   UnlockRebuild(a);
   if (!why.empty()) {
     a.orders = std::move(saved);
-    return false;
+    return Corruption(why);
   }
   // Tags this area already had keep their order numbers: another copy of the program
   // starting rebuilds them one by one, moving each to the end of the file's list, and
@@ -118,7 +115,7 @@ bool ReadIndexOrders(Area& a, bool wait, std::string& why) {
     if (!controlling.empty() && a.orders[i].tag == controlling) a.order = int(i) + 1;
   a.pos = at_end ? a.count() : a.PositionOfRecno(recno);
   if (a.order && a.pos >= a.orders[size_t(a.order - 1)].recnos.size()) a.pos = a.count();
-  return true;
+  return {};
 }
 
 void RefreshArea(Area& a) {
@@ -134,10 +131,10 @@ void RefreshArea(Area& a) {
   a.memo_cache.Invalidate();
   a.record_loaded = 0;
   if (at_end || (a.order == 0 && a.pos >= a.count())) a.pos = a.count();
-  if (a.index_file && a.index_file->ChangeStamp() != a.index_stamp) {
-    std::string why;
-    ReadIndexOrders(a, /*wait=*/false, why);  // a rebuild under way: tried at the next point
-  }
+  // A rebuild under way keeps the orders, and the file is tried at the next refresh
+  // point; a damaged one too, but tried again only once it has changed.
+  if (a.index_file && a.index_file->ChangeStamp() != a.index_stamp)
+    (void)ReadIndexOrders(a, /*wait=*/false);
 }
 
 }  // namespace tables

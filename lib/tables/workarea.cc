@@ -48,21 +48,23 @@ xb::Value ReadField(Area& a, int position) {
   const uint8_t* raw = record + f.offset;
   bool binary = a.header.binary_memo_pointers();
   if (!IsMemoType(f.type)) return DecodeField(f, raw, binary, a.header.StoredLength(f, record));
-  uint32_t block = MemoBlock(f, raw, binary);
-  xb::Error e;
-  for (;;) {
-    std::string text;
+  const uint32_t block = MemoBlock(f, raw, binary);
+  std::string text;
+  bool again = false;
+  const bool read = RetryWhileCorrupt(a.memo_path, "FIELDGET", [&] {
+    if (again) {
+      // A retry reads the file again: another program may have mended it meanwhile. A
+      // header still too short keeps the block size; the read below then says so.
+      a.memo_cache.Invalidate();
+      uint8_t head[fpt_layout::kHeaderPrefix];
+      (void)CheckMemoHeader(head, a.memo_file->ReadAt(0, head, sizeof head), a.memo_block_size);
+    }
+    again = true;
     const int64_t memo_size = a.memo_file->Size();
     a.memo_cache.Grow(memo_size);
-    std::string what = ReadMemo(a.memo_cache, memo_size, a.memo_block_size, block, text);
-    if (what.empty()) return xb::Value::Memo(std::move(text));
-    xb::Answer answer = RaiseCorruption(e, a.memo_path, what, "FIELDGET");
-    if (answer.resolution != xb::Resolution::kRetry) return xb::Value::Memo("");
-    // A retry reads the file again: another program may have mended it meanwhile.
-    a.memo_cache.Invalidate();
-    uint8_t head[fpt_layout::kHeaderPrefix];
-    CheckMemoHeader(head, a.memo_file->ReadAt(0, head, sizeof head), a.memo_block_size);
-  }
+    return ReadMemo(a.memo_cache, memo_size, a.memo_block_size, block, text);
+  });
+  return xb::Value::Memo(read ? std::move(text) : std::string());
 }
 
 }  // namespace
@@ -299,7 +301,7 @@ xb::Value FieldValue(int position) {
     return xb::Value();
   }
   if (position < 1 || position > int(a.header.fields.size())) {
-    xb::Error e = xb::Error::Generic(xb::kErrBound, kDriverName, 1009);
+    xb::Error e = xb::Error::Generic(xb::kErrBound, kDriverName, kFieldPositionSubCode);
     e.operation = "FIELDGET";
     e.args = xb::Value::FromArray({xb::Value::Number(position)});
     e.can_default = true;
@@ -312,7 +314,6 @@ xb::Value FieldValue(int position) {
 xb::Value FieldValue(const std::string& name) {
   int position = FieldPosition(name);
   if (position) return ReadField(Current(), position);
-  ++g_field_errors;
   xb::Error e = xb::Error::Generic(xb::kErrNoVar, "BASE", kFieldSubCode);
   e.operation = name;
   e.can_default = true;
@@ -324,7 +325,7 @@ xb::Value FieldValue(const std::string& name) {
 xb::Value FieldValueIn(const std::string& alias, const std::string& name) {
   int area = AreaOfAlias(alias);
   if (!area) {
-    xb::Error e = xb::Error::Generic(xb::kErrNoAlias, "BASE", 1002);
+    xb::Error e = xb::Error::Generic(xb::kErrNoAlias, "BASE", kAliasSubCode);
     e.operation = alias;
     e.can_default = true;
     xb::Raise(e);

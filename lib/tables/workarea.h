@@ -87,9 +87,12 @@ std::string TableFileName();
 
 // --- Orders -----------------------------------------------------------------------
 
-// Computes the key of the current record (at end of table: of the empty record).
-// Returns a C value (fixed-length character key), or N, D or L.
-using KeyFunction = std::function<xb::Value()>;
+// Computes the key of the current record (at end of table: of the empty record): a C
+// value (fixed-length character key), or N, D or L. Empty when the key cannot be
+// computed, its error (e.g. 14 for a missing field) raised already: the tag is then not
+// created, and nothing more is raised for it.
+using KeyResult = std::optional<xb::Value>;
+using KeyFunction = std::function<KeyResult()>;
 
 // Creates (or replaces) a tag in the production index of the current area: the key is
 // computed once for the empty record to learn its type and length, a tag of the same
@@ -184,8 +187,8 @@ int CodePage();
 int CodePage(int area);
 
 // --- Key helpers for tag closures ---------------------------------------------------
-// Each reads the current record of the current area through FieldValue, so a missing
-// field raises 14, and gives the right length at end of table.
+// Each reads the current record of the current area and gives the right length at end
+// of table; a missing field raises 14 (through FieldValue) and gives an empty result.
 
 // STR(field): the number right-aligned in the field's declared width and decimals.
 KeyFunction KeyStr(const std::string& field);

@@ -7,6 +7,7 @@
 
 #include "runtime/settings.h"
 #include "shell/settings_prologue.h"
+#include "shell/table_startup.h"
 #include "tables/table_writer.h"
 #include "tables/workarea.h"
 
@@ -87,18 +88,6 @@ void Write(const std::string& path, const std::vector<SaleRow>& rows, int extra_
   EXPECT_EQ(failure, "") << path;
 }
 
-void OpenWithTags(int area, const std::string& file, const char* tags[3]) {
-  tables::SelectArea(area);
-  tables::OpenOptions options;
-  options.file = file;
-  tables::OpenTable(options);
-  tables::CreateOrder("", tags[0], "STR(ID_NR)", tables::KeyStr("ID_NR"));
-  tables::CreateOrder(
-      "", tags[1], "LOWER(CUSTOMER) + INVOICE ",
-      tables::KeyConcat({tables::KeyLower("CUSTOMER"), tables::KeyField("INVOICE")}));
-  tables::CreateOrder("", tags[2], "LOWER(PRODUCT)", tables::KeyLower("PRODUCT"));
-}
-
 }  // namespace
 
 const std::vector<SaleRow>& ProductRows() {
@@ -140,10 +129,9 @@ BrowserTables::BrowserTables(int extra_fields, bool dos_customers) : dir_("brows
   Write(dir() + "\\PRODUCT.DBF", dos_customers ? MakeRows(30, true) : ProductRows(), extra_fields,
         0x01);
   Write(dir() + "\\PRODUCT1.DBF", Product1Rows(), 0, 0x01);
-  const char* tags1[3] = {"EXCEL1", "EXCEL2", "EXCEL3"};
-  const char* tags2[3] = {"ID", "CUSTOMER", "PRODUCT"};
-  OpenWithTags(1, dir() + "\\PRODUCT.DBF", tags1);
-  OpenWithTags(2, dir() + "\\PRODUCT1.DBF", tags2);
+  // The tables with their tags as the program's start-up opens them.
+  shell::OpenWithSampleTags(1, dir() + "\\PRODUCT.DBF", shell::kProductTags);
+  shell::OpenWithSampleTags(2, dir() + "\\PRODUCT1.DBF", shell::kProduct1Tags);
 }
 
 BrowserTables::~BrowserTables() {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "control_text.h"
 #include "dialog_driver.h"
 #include "dpi_child.h"
 #include "dpi_scaling.h"
@@ -12,28 +13,8 @@
 
 namespace {
 
-struct Fit {
-  SIZE extent{};
-  int cell_height = 0;
-  int lines = 1;
-  RECT client{};
-};
-
-// The text of a control in the font it draws with, against its client area.
-Fit Measure(HWND control, std::string text) {
-  Fit fit;
-  if (const size_t amp = text.find('&'); amp != std::string::npos) text.erase(amp, 1);
-  HDC dc = GetDC(control);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &fit.extent);
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  fit.cell_height = tm.tmHeight;
-  SelectObject(dc, old);
-  ReleaseDC(control, dc);
-  GetClientRect(control, &fit.client);
-  return fit;
-}
+using dpi_test::MeasureControlText;
+using dpi_test::TextFit;
 
 // Measured at the DPI this program runs at and reported to the test below; on its own it
 // checks that the texts fit at whatever DPI the session has.
@@ -61,15 +42,16 @@ TEST(ErrorDialogDpi, SizesAtTheScreensDpi) {
                             {errors::kIdOpenFile, "open file", "ERROR_4.log - Open file"}};
   errors_test::DialogState state;
   int description_lines = 0;
-  Fit description;
-  std::vector<Fit> fits;
+  TextFit description;
+  std::vector<TextFit> fits;
   errors_test::RunDialog(
       request,
       [&](HWND d, int) {
         HWND box = GetDlgItem(d, errors::kIdDescription);
-        description = Measure(box, "");
+        description = MeasureControlText(box, "");
         description_lines = static_cast<int>(SendMessageA(box, EM_GETLINECOUNT, 0, 0));
-        for (const Button& b : buttons) fits.push_back(Measure(GetDlgItem(d, b.id), b.caption));
+        for (const Button& b : buttons)
+          fits.push_back(MeasureControlText(GetDlgItem(d, b.id), b.caption));
         PostMessageA(GetDlgItem(d, errors::kIdQuit), BM_CLICK, 0, 0);
         return true;
       },

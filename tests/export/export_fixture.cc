@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <random>
 
+#include "shell/table_startup.h"
 #include "tables/table_writer.h"
 #include "tables/workarea.h"
 #ifdef XB_ENGINE_READBACK
@@ -165,11 +166,7 @@ void ExportTest::MakeTable(const std::vector<Row>& rows, int order, uint8_t code
   options.file = path;
   options.shared = false;
   ASSERT_TRUE(tables::OpenTable(options));
-  tables::CreateOrder("", "EXCEL1", "STR(ID_NR)", tables::KeyStr("ID_NR"));
-  tables::CreateOrder(
-      "", "EXCEL2", "LOWER(CUSTOMER) + INVOICE ",
-      tables::KeyConcat({tables::KeyLower("CUSTOMER"), tables::KeyField("INVOICE")}));
-  tables::CreateOrder("", "EXCEL3", "LOWER(PRODUCT)", tables::KeyLower("PRODUCT"));
+  tables::CreateOrders(shell::SampleTagRequests(shell::kProductTags));  // the program's tags
   tables::SetOrder(order);
   tables::GoTop();
   ASSERT_TRUE(errors_.empty());

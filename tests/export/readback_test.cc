@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "automation/server.h"
+#include "shell/table_startup.h"
 #include "tables/workarea.h"
 #include "tests/export/export_fixture.h"
 #include "tests/export/workbook_reader.h"
@@ -31,11 +32,7 @@ class ReadBackTest : public ExportTest {
     options.file = dir_ + "/PRODUCT.DBF";
     options.shared = false;
     ASSERT_TRUE(tables::OpenTable(options));
-    tables::CreateOrder("", "EXCEL1", "STR(ID_NR)", tables::KeyStr("ID_NR"));
-    tables::CreateOrder(
-        "", "EXCEL2", "LOWER(CUSTOMER) + INVOICE ",
-        tables::KeyConcat({tables::KeyLower("CUSTOMER"), tables::KeyField("INVOICE")}));
-    tables::CreateOrder("", "EXCEL3", "LOWER(PRODUCT)", tables::KeyLower("PRODUCT"));
+    tables::CreateOrders(shell::SampleTagRequests(shell::kProductTags));  // the program's tags
     tables::SetOrder(order);
   }
 };

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tables::TableHeader h;
-  if (!tables::ParseHeader(data, size, int64_t(size), h).empty()) return 0;
+  if (!tables::ParseHeader(data, size, int64_t(size), h).ok()) return 0;
   const uint32_t records = h.record_count < 2000 ? h.record_count : 2000;
   size_t shown = 0;
   for (uint32_t r = 0; r < records; ++r) {

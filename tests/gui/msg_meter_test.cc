@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "control_text.h"
 #include "dpi_child.h"
 #include "gui/module.h"
 #include "ui_script.h"
@@ -280,9 +281,7 @@ TEST(MsgMeter, TheTextsFitTheirControls) {
   struct Measured {
     int id;
     std::string text;
-    SIZE extent{};
-    int cell_height = 0;
-    RECT rect{};
+    dpi_test::TextFit fit{};
   };
   // Started by the test below under another DPI: that DPI must be the screen's.
   if (const int asked = dpi_test::AskedDpi()) {
@@ -292,27 +291,16 @@ TEST(MsgMeter, TheTextsFitTheirControls) {
                                     {gui::kMeterCancelId, "Cancel"}};
   const MeterRun run =
       RunMeter([&](gui::TMeter&, gui::TMeterText&, gui::MemoryDialog& dialog, bool&) {
-        for (Measured& m : measured) {
-          HWND control = GetDlgItem(dialog.hWnd(), m.id);
-          HDC dc = GetDC(control);
-          HGDIOBJ old =
-              SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-          GetTextExtentPoint32A(dc, m.text.c_str(), static_cast<int>(m.text.size()), &m.extent);
-          TEXTMETRICA metrics{};
-          GetTextMetricsA(dc, &metrics);
-          m.cell_height = metrics.tmHeight;
-          SelectObject(dc, old);
-          ReleaseDC(control, dc);
-          GetClientRect(control, &m.rect);
-        }
+        for (Measured& m : measured)
+          m.fit = dpi_test::MeasureControlText(GetDlgItem(dialog.hWnd(), m.id), m.text);
       });
   EXPECT_FALSE(run.gave_up);
   for (const Measured& m : measured) {
     SCOPED_TRACE(m.text);
-    EXPECT_GT(m.extent.cx, 0);
-    EXPECT_LE(m.cell_height, m.rect.bottom - m.rect.top);
-    EXPECT_LE(m.extent.cy, m.rect.bottom - m.rect.top);
-    EXPECT_LE(m.extent.cx, m.rect.right - m.rect.left);
+    EXPECT_GT(m.fit.extent.cx, 0);
+    EXPECT_LE(m.fit.cell_height, m.fit.client.bottom - m.fit.client.top);
+    EXPECT_LE(m.fit.extent.cy, m.fit.client.bottom - m.fit.client.top);
+    EXPECT_LE(m.fit.extent.cx, m.fit.client.right - m.fit.client.left);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "quit_trap.h"
 #include "runtime/call_chain.h"
+#include "runtime/retry.h"
 #include "runtime/sequence.h"
 
 namespace {
@@ -118,6 +119,48 @@ TEST(Raise, RetriesAreCountedWhileTheAnswerIsTrue) {
   }
   EXPECT_EQ(attempts, 4);
   EXPECT_EQ(e.tries, 3);
+}
+
+// The one loop of a raiser with retry and default: it raises after each failed attempt,
+// through the raiser given, stops trying at the first default, and answers true once an
+// attempt succeeds.
+TEST(RetryUntilDone, RaisesAfterEachFailureUntilSuccessOrDefault) {
+  struct Case {
+    const char* name;
+    int succeeds_on;  // the attempt that succeeds, 0 for none
+    int retries;      // the handler answers retry this often, then default
+    bool done;
+    int attempts, raises;
+  };
+  const Case cases[] = {
+      {"first attempt", 1, 5, true, 1, 0},
+      {"after two retries", 3, 5, true, 3, 2},
+      {"default at once", 0, 0, false, 1, 1},
+      {"default after retries", 0, 2, false, 3, 3},
+  };
+  for (const Case& c : cases) {
+    int raises = 0, through_raiser = 0;
+    HandlerScope scope([&](xb::Error&) { return xb::Value::Logical(raises++ < c.retries); });
+    xb::Error e = xb::Error::Generic(21, "DBFCDX", 1001);
+    e.can_retry = e.can_default = true;
+    int attempts = 0;
+    const bool done = xb::RetryUntilDone(
+        e,
+        [&] {
+          e.os_code = ++attempts;  // the failure's details go into e before it is raised
+          return attempts == c.succeeds_on;
+        },
+        [&](xb::Error& raised) {
+          ++through_raiser;
+          EXPECT_EQ(raised.os_code, attempts) << c.name;
+          return xb::Raise(raised);
+        });
+    EXPECT_EQ(done, c.done) << c.name;
+    EXPECT_EQ(attempts, c.attempts) << c.name;
+    EXPECT_EQ(raises, c.raises) << c.name;
+    EXPECT_EQ(through_raiser, c.raises) << c.name;
+    EXPECT_EQ(e.tries, c.done ? c.raises : c.retries) << c.name;
+  }
 }
 
 TEST(Divide, ZeroDivisorGoesThroughTheHandlerAndTakesItsAnswer) {

@@ -7,11 +7,13 @@
 #include "table_fixture.h"
 #include "tables/bytes.h"
 #include "tables/cdx_format.h"
+#include "tables/dbf_format.h"
 
 namespace tables_test {
 namespace {
 
 using namespace tables;
+namespace D = dbf_layout;  // the table header's offsets
 
 class DamagedTest : public TableTest {
  protected:
@@ -36,18 +38,20 @@ TEST_F(DamagedTest, TableHeaderFaults) {
     std::function<void(std::vector<uint8_t>&)> damage;
     std::string description;
   } cases[] = {
-      {"record length", [](auto& b) { PutLe16(&b[10], 78); },
+      {"record length", [](auto& b) { PutLe16(&b[D::kRecordLength], 78); },
        "record length 78 does not match the fields (79)"},
-      {"header length", [](auto& b) { PutLe16(&b[8], 0xFFFF); },
+      {"header length", [](auto& b) { PutLe16(&b[D::kHeaderLength], 0xFFFF); },
        "header length 65535 exceeds the file size 25506"},
-      {"field type", [](auto& b) { b[32 + 11] = 'Z'; }, "field ID_NR: unknown field type 0x5A"},
+      {"field type", [](auto& b) { b[D::kHeaderSize + D::kFieldType] = 'Z'; },
+       "field ID_NR: unknown field type 0x5A"},
       {"numeric width",
        [](auto& b) {
-         b[32 + 32 * 4 + 16] = 30;
-         b[10] = uint8_t(b[10] + 20);
+         // The fifth field, VALUE.
+         b[D::kHeaderSize + 4 * D::kDescriptorSize + D::kFieldWidth] = 30;
+         b[D::kRecordLength] = uint8_t(b[D::kRecordLength] + 20);
        },
        "field VALUE: numeric width out of range"},
-      {"version", [](auto& b) { b[0] = 0x77; }, "unknown table version byte 0x77"},
+      {"version", [](auto& b) { b[D::kVersion] = 0x77; }, "unknown table version byte 0x77"},
       {"tiny file", [](auto& b) { b.resize(20); }, "the file is shorter than a table header"},
   };
   WriteSamples();
@@ -66,17 +70,18 @@ TEST_F(DamagedTest, TableHeaderFaults) {
 // Another program appending writes the record, then the header's count; in between, or
 // with a count ahead of the records, only the records completely in the file count.
 TEST_F(DamagedTest, RecordsNotCompletelyInTheFileAreNotCounted) {
+  WriteSamples();
+  const auto good = ReadBytes(Path("PRODUCT.DBF"));
+  const size_t header = GetLe16(&good[D::kHeaderLength]), length = GetLe16(&good[D::kRecordLength]);
   struct Case {
     const char* name;
     std::function<void(std::vector<uint8_t>&)> change;
     long count;
   } cases[] = {
-      {"count ahead of the records", [](auto& b) { PutLe32(&b[4], 100000); }, 320},
-      {"last record half written", [](auto& b) { b.resize(225 + 319 * 79 + 40); }, 319},
-      {"no records yet", [](auto& b) { b.resize(225); }, 0},
+      {"count ahead of the records", [](auto& b) { PutLe32(&b[D::kRecordCount], 100000); }, 320},
+      {"last record half written", [&](auto& b) { b.resize(header + 319 * length + 40); }, 319},
+      {"no records yet", [&](auto& b) { b.resize(header); }, 0},
   };
-  WriteSamples();
-  const auto good = ReadBytes(Path("PRODUCT.DBF"));
   for (const auto& c : cases) {
     auto bytes = good;
     c.change(bytes);
@@ -95,7 +100,8 @@ TEST_F(DamagedTest, MemoPointerPastTheMemoFile) {
   WriteSamples();
   auto bytes = ReadBytes(Path("PRODUCT1.DBF"));
   // NOTES is the last field: 10 bytes before the end of record 1.
-  const size_t record1 = 257, notes = record1 + 80 - 10;
+  const size_t record1 = GetLe16(&bytes[D::kHeaderLength]);
+  const size_t notes = record1 + GetLe16(&bytes[D::kRecordLength]) - 10;
   std::string far = "    999999";
   std::copy(far.begin(), far.end(), bytes.begin() + long(notes));
   WriteBytes(Path("PRODUCT1.DBF"), bytes);

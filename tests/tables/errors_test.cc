@@ -3,11 +3,13 @@
 #include <filesystem>
 
 #include "table_fixture.h"
+#include "tables/dbf_format.h"
 
 namespace tables_test {
 namespace {
 
 using namespace tables;
+namespace D = dbf_layout;  // the table header's offsets
 
 class ErrorsTest : public TableTest {};
 
@@ -94,7 +96,7 @@ TEST_F(ErrorsTest, MissingKeyFieldRaisesVariableDoesNotExistAndCreatesNoTag) {
   EXPECT_EQ(recorder_.errors[0].operation, "NO_SUCH");
   EXPECT_EQ(OrderCount(), 0);
   EXPECT_FALSE(Exists(Path("PRODUCT.cdx")));
-  EXPECT_EQ(ReadBytes(Path("PRODUCT.DBF"))[28], 0);
+  EXPECT_EQ(ReadBytes(Path("PRODUCT.DBF"))[D::kTableFlags], 0);
 }
 
 TEST_F(ErrorsTest, UnusableKeyTypeIsRefused) {
@@ -127,7 +129,7 @@ TEST_F(ErrorsTest, IndexFileThatCannotBeCreatedRaisesCreateError) {
     EXPECT_TRUE(e.can_retry && e.can_default);
   }
   EXPECT_EQ(OrderCount(), 0);
-  EXPECT_EQ(ReadBytes(Path("PRODUCT.DBF"))[28], 0);  // no mark without an index
+  EXPECT_EQ(ReadBytes(Path("PRODUCT.DBF"))[D::kTableFlags], 0);  // no mark without an index
   // The next tag creation tries the file again.
   std::filesystem::remove(Path("PRODUCT.cdx"));
   EXPECT_TRUE(CreateOrder("", "EXCEL1", "STR(ID_NR)", KeyStr("ID_NR")));

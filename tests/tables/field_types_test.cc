@@ -7,12 +7,14 @@
 #include "runtime/settings.h"
 #include "table_fixture.h"
 #include "tables/bytes.h"
+#include "tables/dbf_format.h"
 #include "tables/field_text.h"
 
 namespace tables_test {
 namespace {
 
 using namespace tables;
+namespace D = dbf_layout;  // the table header's offsets
 
 xb::Value At(xb::Date day, int32_t ms) {
   return xb::Value::FromArray({xb::Value::FromDate(day), xb::Value::Number(ms)});
@@ -112,7 +114,8 @@ TEST_F(FieldTypesTest, DateTimesOutOfRangeAreEmptyDates) {
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(w.Append({xb::Value::FromDate(xb::Date{})}));
   ASSERT_EQ(w.Write(Path("T.DBF")), "");
   auto bytes = ReadBytes(Path("T.DBF"));
-  const size_t first = GetLe16(&bytes[8]) + 1, length = GetLe16(&bytes[10]);
+  const size_t first = GetLe16(&bytes[D::kHeaderLength]) + 1;
+  const size_t length = GetLe16(&bytes[D::kRecordLength]);
   struct {
     uint32_t day, ms;
   } raw[] = {{0xFFFFFFFF, 0}, {0x80000000, 0}, {5373485, 0}, {2454810, 86400000}};
@@ -149,8 +152,9 @@ TEST_F(FieldTypesTest, DescriptorsWithoutTheUsualTerminator) {
     ASSERT_TRUE(w.Append({xb::Value::Text("pen"), xb::Value::Number(7, 0)}));
     ASSERT_EQ(w.Write(Path("X.DBF")), "");
     auto bytes = ReadBytes(Path("X.DBF"));
-    ASSERT_EQ(bytes[32 + 64], 0x0D);
-    bytes[32 + 64] = c.terminator;
+    const size_t end = D::kHeaderSize + 2 * D::kDescriptorSize;  // after the two fields
+    ASSERT_EQ(bytes[end], D::kDescriptorEnd);
+    bytes[end] = c.terminator;
     WriteBytes(Path("X.DBF"), bytes);
     ASSERT_TRUE(Open("X.DBF"));
     EXPECT_EQ(FieldCount(), 2);

@@ -10,11 +10,13 @@
 #include "shell/table_startup.h"
 #include "table_fixture.h"
 #include "tables/bytes.h"
+#include "tables/dbf_format.h"
 
 namespace tables_test {
 namespace {
 
 using namespace tables;
+namespace D = dbf_layout;  // the table header's offsets
 
 std::string RunCommand(const std::string& command, int* status = nullptr) {
   std::string out;
@@ -163,7 +165,7 @@ TEST_F(IndependentReadersTest, XbdumpListsTagsKeysAndReportsDamage) {
   std::vector<std::string> ours;
   for (GoTop(); !Eof(); Skip(1))
     ours.push_back(std::to_string(RecNo()) + "\t" +
-                   KeyConcat({KeyLower("CUSTOMER"), KeyField("INVOICE")})().text());
+                   shell::SampleTagRequests(shell::kProductTags)[1].key()->text());
   CloseAll();
   const std::string dump = std::string(XB_XBDUMP) + " " + Path("PRODUCT.DBF");
   EXPECT_EQ(RunCommand(dump + " --tags"),
@@ -184,7 +186,7 @@ TEST_F(IndependentReadersTest, XbdumpListsTagsKeysAndReportsDamage) {
   EXPECT_NE(listing.find("Records: 320"), std::string::npos);
   EXPECT_NE(listing.find("     37 *|"), std::string::npos);  // a deleted record is marked
   auto bytes = ReadBytes(Path("PRODUCT.DBF"));
-  PutLe16(&bytes[10], 78);
+  PutLe16(&bytes[D::kRecordLength], 78);
   WriteBytes(Path("PRODUCT.DBF"), bytes);
   int status = 0;
   auto err = RunCommand(dump + " 2>&1", &status);

@@ -41,7 +41,7 @@ class KeyFastTest : public TableTest {
     std::string ours(size_t(key_length), '\0');
     for (long r = 1; r <= RecCount(); ++r) {
       GoTo(r);
-      std::string theirs = key().text();
+      std::string theirs = key()->text();
       theirs.resize(size_t(key_length), ' ');
       fast.Extract(Current().record(uint32_t(r)), reinterpret_cast<uint8_t*>(ours.data()));
       if (ours != theirs && ++differences <= 5)

@@ -9,11 +9,13 @@
 #include "tables/area.h"
 #include "tables/bytes.h"
 #include "tables/cdx_format.h"
+#include "tables/dbf_format.h"
 
 namespace tables_test {
 namespace {
 
 using namespace tables;
+namespace D = dbf_layout;  // the table header's offsets
 
 // A table of `records` rows of 200 bytes: N (a shuffled number), C keys, a long C pad.
 class SharedTableTest : public MemoryTableTest {
@@ -103,7 +105,8 @@ TEST_F(SharedTableTest, ATableMuchLargerThanTheCacheWalkedInEveryOrder) {
 TEST_F(SharedTableTest, AFileCutAndGrownUnderTheEngine) {
   Make(3000);
   const std::vector<uint8_t> whole = env_.Bytes(Path("BIG.DBF"));
-  const uint32_t header = 32 + 32 * 3 + 1, length = 1 + 7 + 12 + kWidth;
+  // Three fields' descriptors and the terminator.
+  const uint32_t header = D::kHeaderSize + 3 * D::kDescriptorSize + 1, length = 1 + 7 + 12 + kWidth;
   ASSERT_TRUE(Open("BIG.DBF"));
   ASSERT_TRUE(CreateOrder("", "NUM", "STR(NUM)", KeyStr("NUM")));
   SetOrder(0);
@@ -139,7 +142,8 @@ TEST_F(SharedTableTest, AFileCutAndGrownUnderTheEngine) {
 // at the next refresh point, and a changed record shows its new content there.
 TEST_F(SharedTableTest, AppendedAndChangedRecordsAppearAtTheNextRefreshPoint) {
   Make(100);
-  const uint32_t header = 32 + 32 * 3 + 1, length = 1 + 7 + 12 + kWidth;
+  // Three fields' descriptors and the terminator.
+  const uint32_t header = D::kHeaderSize + 3 * D::kDescriptorSize + 1, length = 1 + 7 + 12 + kWidth;
   ASSERT_TRUE(Open("BIG.DBF"));
   GoBottom();
   ExpectRecord(100, "last");
@@ -148,14 +152,14 @@ TEST_F(SharedTableTest, AppendedAndChangedRecordsAppearAtTheNextRefreshPoint) {
     w.Append({xb::Value::Number(Num(i)), xb::Value::Text(Name(i)), xb::Value::Text(Pad(i))});
   std::vector<uint8_t> grown = w.TableImage();
   std::vector<uint8_t> record_only = grown;
-  PutLe32(&record_only[4], 100);  // the records are there, the count not yet
+  PutLe32(&record_only[D::kRecordCount], 100);  // the records are there, the count not yet
   record_only.resize(header + 101 * length + length / 2);  // and the second one half
   env_.SetBytes(Path("BIG.DBF"), record_only);
   Skip(1);
   EXPECT_TRUE(Eof());
   Refresh();
   EXPECT_EQ(RecCount(), 100);  // the header decides
-  PutLe32(&record_only[4], 102);
+  PutLe32(&record_only[D::kRecordCount], 102);
   env_.SetBytes(Path("BIG.DBF"), record_only);
   Refresh();
   EXPECT_EQ(RecCount(), 101);  // a record not completely in the file is not counted

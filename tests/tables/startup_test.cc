@@ -5,11 +5,13 @@
 #include "shell/table_startup.h"
 #include "table_fixture.h"
 #include "tables/cdx_format.h"
+#include "tables/dbf_format.h"
 
 namespace tables_test {
 namespace {
 
 using namespace tables;
+namespace D = dbf_layout;  // the table header's offsets
 
 class StartupTest : public TableTest {
  protected:
@@ -29,7 +31,7 @@ class StartupTest : public TableTest {
 
 TEST_F(StartupTest, FirstStartCreatesIndexesAndMarksHeaders) {
   WriteSamples();
-  ASSERT_EQ(ReadBytes(Path("PRODUCT.DBF"))[28] & 1, 0);
+  ASSERT_EQ(ReadBytes(Path("PRODUCT.DBF"))[D::kTableFlags] & kProductionIndexFlag, 0);
   Start();
   EXPECT_TRUE(recorder_.errors.empty());
   EXPECT_EQ(CurrentArea(), 2);
@@ -42,8 +44,8 @@ TEST_F(StartupTest, FirstStartCreatesIndexesAndMarksHeaders) {
   CloseAll();
   EXPECT_TRUE(Exists(Path("PRODUCT.cdx")));
   EXPECT_TRUE(Exists(Path("PRODUCT1.cdx")));
-  EXPECT_EQ(ReadBytes(Path("PRODUCT.DBF"))[28] & 1, 1);
-  EXPECT_EQ(ReadBytes(Path("PRODUCT1.DBF"))[28] & 1, 1);
+  EXPECT_EQ(ReadBytes(Path("PRODUCT.DBF"))[D::kTableFlags] & kProductionIndexFlag, 1);
+  EXPECT_EQ(ReadBytes(Path("PRODUCT1.DBF"))[D::kTableFlags] & kProductionIndexFlag, 1);
 }
 
 TEST_F(StartupTest, SecondStartOpensIndexWithTableAndKeepsOrderNumbers) {
@@ -132,14 +134,14 @@ TEST_F(StartupTest, KeyOfSevenInWidthFive) {
   bool found = false;
   for (GoTop(); !Eof(); Skip(1))
     if (FieldValue("ID_NR").number() == 7) {
-      EXPECT_EQ(KeyStr("ID_NR")().text(), "    7");
+      EXPECT_EQ(KeyStr("ID_NR")()->text(), "    7");
       found = true;
       break;
     }
   EXPECT_TRUE(found);
   GoTo(RecCount() + 1);
-  EXPECT_EQ(KeyStr("ID_NR")().text(), "    0");  // the empty record still has the width
-  EXPECT_EQ(KeyConcat({KeyLower("CUSTOMER"), KeyField("INVOICE")})().text().size(), 40u);
+  EXPECT_EQ(KeyStr("ID_NR")()->text(), "    0");  // the empty record still has the width
+  EXPECT_EQ(KeyConcat({KeyLower("CUSTOMER"), KeyField("INVOICE")})()->text().size(), 40u);
 }
 
 TEST_F(StartupTest, MissingTableRaisesOpenErrorThenEmptyAreaErrors) {

@@ -6,6 +6,7 @@
 
 #include "runtime/call_chain.h"
 #include "runtime/settings.h"
+#include "shell/table_startup.h"
 #include "tools/sample_data.h"
 
 namespace tables_test {
@@ -90,11 +91,8 @@ bool TableTest::Open(const std::string& name, bool shared) {
 }
 
 void TableTest::CreateSampleTags(const char* t1, const char* t2, const char* t3) {
-  using namespace tables;
-  CreateOrder("", t1, "STR(ID_NR)", KeyStr("ID_NR"));
-  CreateOrder("", t2, "LOWER(CUSTOMER) + INVOICE ",
-              KeyConcat({KeyLower("CUSTOMER"), KeyField("INVOICE")}));
-  CreateOrder("", t3, "LOWER(PRODUCT)", KeyLower("PRODUCT"));
+  for (const tables::TagRequest& r : shell::SampleTagRequests({t1, t2, t3}))
+    tables::CreateOrder(r.index_file, r.tag, r.key_text, r.key, r.unique);
 }
 
 }  // namespace tables_test

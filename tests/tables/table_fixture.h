@@ -48,6 +48,7 @@ class TableTest : public ::testing::Test {
   // Writes the shipped sample tables into the test directory.
   void WriteSamples();
   bool Open(const std::string& name, bool shared = true);
+  // The program's three sample tags (shell/table_startup.h), one creation after another.
   void CreateSampleTags(const char* t1 = "EXCEL1", const char* t2 = "EXCEL2",
                         const char* t3 = "EXCEL3");
   std::string dir_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/table_startup.h"
 #include "table_fixture.h"
 #include "tables/key_sort.h"
 #include "tools/sample_data.h"
@@ -21,10 +22,7 @@ namespace {
 using namespace tables;
 
 std::vector<TagRequest> SampleRequests() {
-  return {{"", "EXCEL1", "STR(ID_NR)", KeyStr("ID_NR")},
-          {"", "EXCEL2", "LOWER(CUSTOMER) + INVOICE ",
-           KeyConcat({KeyLower("CUSTOMER"), KeyField("INVOICE")})},
-          {"", "EXCEL3", "LOWER(PRODUCT)", KeyLower("PRODUCT")}};
+  return shell::SampleTagRequests(shell::kProductTags);
 }
 
 class TagBuildTest : public TableTest {
@@ -118,6 +116,27 @@ TEST_F(TagBuildTest, ARequestFailingLeavesTheOthersAsSingleCreationsWould) {
   EXPECT_EQ(OrderTagName(1, 2), "EXCEL3");
   EXPECT_EQ(OrderTagName(1, 3), "EXCEL1");
   EXPECT_EQ(CurrentOrder(), 3);
+}
+
+// A key whose closure fails on a record after the probe (it raised its error itself and
+// gave no result): its tag is left out, nothing more is raised, the others are built.
+TEST_F(TagBuildTest, AKeyFailingDuringTheBuildLeavesOnlyItsTagOut) {
+  WriteSamples();
+  SelectArea(1);
+  ASSERT_TRUE(Open("PRODUCT.DBF"));
+  std::vector<TagRequest> requests = SampleRequests();
+  requests.insert(requests.begin() + 1,
+                  {"", "LATE", "LATE()", [inner = KeyStr("ID_NR")]() -> KeyResult {
+                     if (RecNo() != 100) return inner();
+                     FieldValue("NOPE");  // raises 14
+                     return std::nullopt;
+                   }});
+  EXPECT_FALSE(CreateOrders(requests));
+  ASSERT_EQ(recorder_.errors.size(), 1u);
+  EXPECT_EQ(recorder_.errors[0].gen_code, xb::kErrNoVar);
+  ASSERT_EQ(OrderCount(), 3);
+  for (int order = 1; order <= 3; ++order)
+    EXPECT_EQ(OrderTagName(1, order), "EXCEL" + std::to_string(order));
 }
 
 TEST_F(TagBuildTest, AUniqueTagHoldsTheFirstRecordOfEachKey) {

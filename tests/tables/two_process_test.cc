@@ -15,11 +15,13 @@
 #include "table_fixture.h"
 #include "tables/bytes.h"
 #include "tables/cdx_format.h"
+#include "tables/dbf_format.h"
 
 namespace tables_test {
 namespace {
 
 using namespace tables;
+namespace D = dbf_layout;  // the table header's offsets
 
 class TwoProcessTest : public TableTest {};
 
@@ -89,10 +91,11 @@ TEST_F(TwoProcessTest, SimultaneousRebuildsLeaveAValidIndex) {
 [[noreturn]] void Appender(const std::string& path, int stop, int progress) {
   int fd = open(path.c_str(), O_RDWR);
   if (fd < 0) _exit(3);
-  uint8_t head[12];
+  uint8_t head[D::kRecordLength + 2];
   if (pread(fd, head, sizeof head, 0) != ssize_t(sizeof head)) _exit(4);
-  const uint32_t header = tables::GetLe16(head + 8), length = tables::GetLe16(head + 10);
-  const uint32_t originals = tables::GetLe32(head + 4);
+  const uint32_t header = tables::GetLe16(head + D::kHeaderLength);
+  const uint32_t length = tables::GetLe16(head + D::kRecordLength);
+  const uint32_t originals = tables::GetLe32(head + D::kRecordCount);
   std::vector<uint8_t> record(length + 1);
   fcntl(progress, F_SETFL, O_NONBLOCK);
   for (;;) {
@@ -101,16 +104,16 @@ TEST_F(TwoProcessTest, SimultaneousRebuildsLeaveAValidIndex) {
     };
     if (poll(&p, 1, 3) != 0) _exit(0);  // the parent closed its end: done
     uint8_t count_bytes[4];
-    if (pread(fd, count_bytes, 4, 4) != 4) _exit(5);
+    if (pread(fd, count_bytes, 4, D::kRecordCount) != 4) _exit(5);
     const uint32_t count = tables::GetLe32(count_bytes);
     const off_t source = off_t(header) + off_t(count % originals) * length;
     if (pread(fd, record.data(), length, source) != ssize_t(length)) _exit(6);
-    record[length] = 0x1A;
+    record[length] = D::kEndOfFile;
     if (pwrite(fd, record.data(), record.size(), off_t(header) + off_t(count) * length) !=
         ssize_t(record.size()))
       _exit(7);
     tables::PutLe32(count_bytes, count + 1);
-    if (pwrite(fd, count_bytes, 4, 4) != 4) _exit(8);
+    if (pwrite(fd, count_bytes, 4, D::kRecordCount) != 4) _exit(8);
     const uint32_t now = count + 1;
     if (write(progress, &now, sizeof now) < 0 && errno != EAGAIN) _exit(9);
   }
@@ -202,8 +205,7 @@ TEST_F(TwoProcessTest, ASecondCopyStartingWhileTheFirstBrowsesKeepsItsRowsRight)
     }
     _exit(failures ? 1 : 0);
   }
-  const std::vector<KeyFunction> keys = {
-      KeyStr("ID_NR"), KeyConcat({KeyLower("CUSTOMER"), KeyField("INVOICE")}), KeyLower("PRODUCT")};
+  const std::vector<TagRequest> tags = shell::SampleTagRequests(shell::kProductTags);
   int status = 0, rounds = 0;
   for (bool running = true; running || rounds < 3; ++rounds) {
     running = running && waitpid(pid, &status, WNOHANG) == 0;
@@ -213,7 +215,7 @@ TEST_F(TwoProcessTest, ASecondCopyStartingWhileTheFirstBrowsesKeepsItsRowsRight)
       long rows = 0;
       std::string previous;
       for (GoTop(); !Eof(); Skip(1), ++rows) {
-        const std::string key = keys[size_t(order - 1)]().text();
+        const std::string key = tags[size_t(order - 1)].key()->text();
         ASSERT_LE(previous, key) << "order " << order << " row " << rows;
         previous = key;
       }
