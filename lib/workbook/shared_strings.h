@@ -3,7 +3,8 @@
 // characters are Latin-1, else as UTF-16.
 #pragma once
 
-#include <string>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "runtime/code_page.h"
@@ -11,10 +12,19 @@
 
 namespace wb {
 
+// The shared strings of a stream: its text cells' texts, given in the order the cells
+// are written, numbered as the SST lists them (each distinct text once, in the order it
+// is first met). The views point where the cells' texts are stored.
+struct SharedStrings {
+  std::vector<std::string_view> texts;  // the SST's texts
+  std::vector<uint32_t> positions;      // per text cell, its text's position in texts
+};
+SharedStrings NumberSharedStrings(const std::vector<std::string_view>& cell_texts);
+
 // Appends SST (+ CONTINUE) and EXTSST to `out`. `total` is the number of LABELSST cells
 // that refer to the table. Offsets in EXTSST are relative to the start of `out`, which
 // must be the start of the Workbook stream.
-void WriteSharedStrings(const std::vector<const std::string*>& texts, uint32_t total,
+void WriteSharedStrings(const std::vector<std::string_view>& texts, uint32_t total,
                         const xb::ByteToUnicode& page, ByteBuffer& out);
 
 }  // namespace wb
