@@ -185,7 +185,7 @@ void WriteString(ByteBuffer& out, const std::string& ansi, bool short_count,
 }
 
 void StreamBuilder::CollectFormats() {
-  std::vector<std::string_view> cell_texts;  // in the order WriteCells writes the cells
+  std::vector<uint64_t> text_places;  // in the order WriteCells writes the cells
   for (const SheetPlan& plan : sheets_) {
     const SheetData& sheet = *plan.sheet;
     tables_.XfOf(sheet.sheet_style());
@@ -198,11 +198,11 @@ void StreamBuilder::CollectFormats() {
         if (cell.kind == CellKind::kNone) continue;
         ++cell_count_;
         tables_.XfOf(cell.style);
-        if (cell.kind == CellKind::kText) cell_texts.push_back(book_.texts.Get(cell.text));
+        if (cell.kind == CellKind::kText) text_places.push_back(cell.text);
       }
     }
   }
-  sst_ = NumberSharedStrings(cell_texts);
+  sst_ = NumberSharedStrings(book_.texts, text_places);
   for (uint32_t style_id : tables_.xf_styles()) {
     const Style& s = book_.styles.Get(style_id);
     tables_.FontIndexOf(s);

@@ -38,12 +38,10 @@ void Rehash(std::vector<uint64_t>& slots, size_t count) {
 
 }  // namespace
 
-SharedStrings NumberSharedStrings(const std::vector<std::string_view>& cell_texts) {
+SharedStrings NumberSharedStrings(const CellTexts& store, const std::vector<uint64_t>& places) {
   SharedStrings out;
-  const size_t n = cell_texts.size();
+  const size_t n = places.size();
   out.positions.resize(n);
-  std::vector<uint32_t> hashes(n);
-  for (size_t k = 0; k < n; ++k) hashes[k] = HashText(cell_texts[k]);
   std::vector<uint64_t> slots;
   // Room for as many distinct texts as half the cells without growing.
   size_t count = 1024;
@@ -51,24 +49,32 @@ SharedStrings NumberSharedStrings(const std::vector<std::string_view>& cell_text
   Rehash(slots, count);
   size_t mask = slots.size() - 1;
   // The slot of a text some cells ahead is asked for early: a large sheet's table is far
-  // bigger than the processor's caches, and its slots are met in no order.
+  // bigger than the processor's caches, and its slots are met in no order. The hashes
+  // of the cells between are kept in a ring.
   constexpr size_t kAhead = 16;
+  uint32_t ahead[kAhead];
+  for (size_t k = 0; k < kAhead && k < n; ++k) ahead[k] = HashText(store.Get(places[k]));
   for (size_t k = 0; k < n; ++k) {
-    if (k + kAhead < n) __builtin_prefetch(&slots[hashes[k + kAhead] & mask]);
-    const uint32_t h = hashes[k];
+    const uint32_t h = ahead[k % kAhead];
+    if (k + kAhead < n) {
+      const uint32_t later = HashText(store.Get(places[k + kAhead]));
+      ahead[k % kAhead] = later;
+      __builtin_prefetch(&slots[later & mask]);
+    }
+    const std::string_view text = store.Get(places[k]);
     size_t i = h & mask;
     uint32_t position = UINT32_MAX;
     for (; slots[i] != 0; i = (i + 1) & mask) {
       const uint64_t slot = slots[i];
       if (uint32_t(slot >> 32) != h) continue;
-      if (out.texts[uint32_t(slot) - 1] == cell_texts[k]) {
+      if (out.texts[uint32_t(slot) - 1] == text) {
         position = uint32_t(slot) - 1;
         break;
       }
     }
     if (position == UINT32_MAX) {
       position = uint32_t(out.texts.size());
-      out.texts.push_back(cell_texts[k]);
+      out.texts.push_back(text);
       slots[i] = uint64_t(h) << 32 | (uint64_t(position) + 1);
       if (out.texts.size() * 2 > slots.size()) {
         Rehash(slots, slots.size() * 2);

@@ -69,7 +69,6 @@ WorkbookData::WorkbookData() {
 
 void WorkbookData::CompactTexts() {
   CellTexts kept;
-  kept.Reserve(texts.held_bytes());
   for (const std::shared_ptr<SheetData>& sheet : sheets) sheet->MoveTexts(texts, kept);
   texts.Swap(kept);
 }

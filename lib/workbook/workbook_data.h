@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,42 +84,52 @@ class TextTable {
   size_t slot_count_ = 0;  // a power of two
 };
 
-// The texts of the cells, each stored where the cell was given it: one byte store that
-// grows at its end, a cell keeping its text's place (offset and length). An export gives
-// nearly every cell a text, most of them new, so giving one appends bytes and looks
-// nothing up; equal texts are found once, when the file is written (biff_stream.cc).
-// A text a cell no longer holds leaves its bytes behind; the workbook compacts the
-// store when those outweigh the held ones (WorkbookData::CompactTexts).
+// The texts of the cells, each stored where the cell was given it: blocks of bytes
+// filled one after the other and never moved, a cell keeping its text's place (offset
+// and length). An export gives nearly every cell a text, most of them new, so giving one
+// appends bytes and looks nothing up; equal texts are found once, when the file is
+// written (biff_stream.cc). A text a cell no longer holds leaves its bytes behind; the
+// workbook compacts the store when those outweigh the held ones
+// (WorkbookData::CompactTexts).
 class CellTexts {
  public:
   static constexpr size_t kMaxLength = 0xFFFF;
   // The place of a new copy of text (at most kMaxLength bytes).
   uint64_t Add(std::string_view text) {
-    const uint64_t place = uint64_t(bytes_.size()) << 16 | text.size();
-    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    // A text never spans two blocks: one that does not fit starts the next.
+    if (text.size() > blocks_.size() * kBlockSize - end_) {
+      end_ = blocks_.size() * kBlockSize;
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+    }
+    const uint64_t place = uint64_t(end_) << 16 | text.size();
+    if (!text.empty()) std::memcpy(At(end_), text.data(), text.size());
+    end_ += text.size();
     held_ += text.size();
     return place;
   }
   std::string_view Get(uint64_t place) const {
-    return std::string_view(bytes_.data() + size_t(place >> 16), size_t(place & 0xFFFF));
+    const size_t length = size_t(place & 0xFFFF);
+    return length == 0 ? std::string_view() : std::string_view(At(size_t(place >> 16)), length);
   }
   // The cell that held the text at place holds something else now.
   void Drop(uint64_t place) { held_ -= size_t(place & 0xFFFF); }
   // Whether the bytes no cell holds are worth a compaction.
   bool Wasteful() const {
-    const size_t dropped = bytes_.size() - held_;
-    return dropped > held_ && dropped > (size_t(1) << 20);
+    const size_t dropped = end_ - held_;
+    return dropped > held_ && dropped > kBlockSize;
   }
-  size_t stored_bytes() const { return bytes_.size(); }
-  size_t held_bytes() const { return held_; }
-  void Reserve(size_t bytes) { bytes_.reserve(bytes); }
+  size_t stored_bytes() const { return blocks_.size() * kBlockSize; }
   void Swap(CellTexts& o) {
-    bytes_.swap(o.bytes_);
+    blocks_.swap(o.blocks_);
+    std::swap(end_, o.end_);
     std::swap(held_, o.held_);
   }
 
  private:
-  std::vector<char> bytes_;
+  static constexpr size_t kBlockSize = size_t(1) << 20;
+  char* At(size_t offset) const { return blocks_[offset / kBlockSize].get() + offset % kBlockSize; }
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t end_ = 0;   // where the next text goes, across the blocks (skipped ends included)
   size_t held_ = 0;  // bytes of texts some cell holds
 };
 
