@@ -161,9 +161,8 @@ class StreamBuilder {
   ByteBuffer out_;
   RecordWriter rec_;
   std::vector<SheetPlan> sheets_;
-  std::vector<uint32_t> sst_index_;  // text id -> SST position, or UINT32_MAX
-  std::vector<const std::string*> sst_texts_;
-  uint32_t sst_total_ = 0;
+  SharedStrings sst_;
+  size_t next_text_cell_ = 0;  // the text cell WriteCells is at, in sst_.positions
   size_t cell_count_ = 0;
   size_t row_count_ = 0;
   int active_position_ = 0;
@@ -186,7 +185,7 @@ void WriteString(ByteBuffer& out, const std::string& ansi, bool short_count,
 }
 
 void StreamBuilder::CollectFormats() {
-  sst_index_.assign(book_.texts.size(), UINT32_MAX);
+  std::vector<uint64_t> text_places;  // in the order WriteCells writes the cells
   for (const SheetPlan& plan : sheets_) {
     const SheetData& sheet = *plan.sheet;
     tables_.XfOf(sheet.sheet_style());
@@ -199,17 +198,11 @@ void StreamBuilder::CollectFormats() {
         if (cell.kind == CellKind::kNone) continue;
         ++cell_count_;
         tables_.XfOf(cell.style);
-        if (cell.kind == CellKind::kText) {
-          ++sst_total_;
-          uint32_t& index = sst_index_[cell.text];
-          if (index == UINT32_MAX) {
-            index = uint32_t(sst_texts_.size());
-            sst_texts_.push_back(&book_.texts.Get(cell.text));
-          }
-        }
+        if (cell.kind == CellKind::kText) text_places.push_back(cell.text);
       }
     }
   }
+  sst_ = NumberSharedStrings(book_.texts, text_places);
   for (uint32_t style_id : tables_.xf_styles()) {
     const Style& s = book_.styles.Get(style_id);
     tables_.FontIndexOf(s);
@@ -223,7 +216,7 @@ void StreamBuilder::CollectFormats() {
 // records. Not more: every page of it is touched.
 size_t StreamBuilder::EstimatedSize() const {
   size_t texts = 0;
-  for (const std::string* t : sst_texts_) texts += 3 + t->size();
+  for (const std::string_view t : sst_.texts) texts += 3 + t.size();
   return (64 << 10) + cell_count_ * 18 + row_count_ * 20 + texts + texts / 8192 * 5 +
          tables_.xf_styles().size() * 24;
 }
@@ -314,7 +307,7 @@ void StreamBuilder::WriteGlobals() {
     rec_.End();
   }
   rec_.Simple(biff::kCountry, {1, 1});
-  WriteSharedStrings(sst_texts_, sst_total_, page_, o);
+  WriteSharedStrings(sst_.texts, uint32_t(sst_.positions.size()), page_, o);
   rec_.Simple(biff::kEof, {});
 }
 
@@ -541,7 +534,7 @@ void StreamBuilder::WriteCells(const SheetData& sheet) {
             o.U16(uint16_t(r));
             o.U16(uint16_t(c));
             o.U16(xf);
-            o.U32(sst_index_[cell.text]);
+            o.U32(sst_.positions[next_text_cell_++]);
             rec_.End();
             break;
           case CellKind::kNumber: {

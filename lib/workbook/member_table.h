@@ -2,13 +2,14 @@
 // use it answers and its handler, and one Dispatch that every Invoke goes through.
 //   - A name is found by its case-folded hash in a small open-addressing index built
 //     once per table, and confirmed by one comparison: a lookup does not walk the
-//     names one by one.
+//     names one by one. The spellings found last are kept and compared first.
 //   - Dispatch answers kUnknownName for a name the table lacks; then the object's own
 //     check (a deleted sheet, say) may fail the use; then a kind the member does not
 //     answer gives kMemberNotFound; otherwise the handler runs.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +58,20 @@ class MemberTable {
   }
 
   const Member<T>* Find(std::string_view name) const {
+    Spelling& seen = spellings_[(name.size() + (name.empty() ? 0 : uint8_t(name[0]))) & 7];
+    if (name.size() == seen.size && std::memcmp(name.data(), seen.text, name.size()) == 0)
+      return seen.member;
+    const Member<T>* m = FindHashed(name);
+    if (m != nullptr && name.size() <= sizeof(seen.text)) {
+      seen.size = uint8_t(name.size());
+      std::memcpy(seen.text, name.data(), name.size());
+      seen.member = m;
+    }
+    return m;
+  }
+
+ private:
+  const Member<T>* FindHashed(std::string_view name) const {
     const uint32_t hash = FoldedNameHash(name);
     const size_t mask = slots_.size() - 1;
     for (size_t at = hash & mask; slots_[at].member != 0; at = (at + 1) & mask) {
@@ -67,13 +82,21 @@ class MemberTable {
     return nullptr;
   }
 
- private:
   struct Slot {
     uint32_t hash = 0;
     uint32_t member = 0;  // index + 1; 0 is empty
   };
   std::vector<Member<T>> members_;
   std::vector<Slot> slots_;
+  // Names as callers last spelled them, with their members: a caller spells a name the
+  // same way every time, so most lookups compare a few bytes instead of folding and
+  // hashing the name. Like the objects, used from one thread.
+  struct Spelling {
+    uint8_t size = 0xFF;  // no name: longer than text
+    char text[23] = {};
+    const Member<T>* member = nullptr;
+  };
+  mutable Spelling spellings_[8];
 };
 
 // T::Unusable() is the object's own check before any of its members runs: null when

@@ -132,7 +132,7 @@ class RangeObject;
 // Font, Interior and Border objects of a range: they format its cells. Each lives
 // inside its range and is handed out as an alias of the range's own reference, so a
 // Font use makes no object and keeps the range alive as long as it is held.
-class FontObject : public Dispatchable {
+class FontObject final : public Dispatchable {
  public:
   explicit FontObject(RangeObject* r) : range_(r) {}
   CallResult Invoke(std::string_view member, CallKind kind,
@@ -145,7 +145,7 @@ class FontObject : public Dispatchable {
   RangeObject* range_;
 };
 
-class InteriorObject : public Dispatchable {
+class InteriorObject final : public Dispatchable {
  public:
   explicit InteriorObject(RangeObject* r) : range_(r) {}
   CallResult Invoke(std::string_view member, CallKind kind,
@@ -158,7 +158,7 @@ class InteriorObject : public Dispatchable {
   RangeObject* range_;
 };
 
-class BorderObject : public Dispatchable {
+class BorderObject final : public Dispatchable {
  public:
   // `edges`: a bit per Edge; the whole Borders collection sets all four.
   BorderObject(RangeObject* r, unsigned edges) : range_(r), edges_(edges) {}
@@ -176,7 +176,7 @@ class BorderObject : public Dispatchable {
   unsigned edges_;
 };
 
-class RangeObject : public Dispatchable, public std::enable_shared_from_this<RangeObject> {
+class RangeObject final : public Dispatchable, public std::enable_shared_from_this<RangeObject> {
  public:
   RangeObject(std::shared_ptr<SheetObject> s, Area a)
       : sheet_(std::move(s)),

@@ -77,7 +77,7 @@ CallResult RangeObject::Value(CallKind kind, const std::vector<xb::Value>& args)
     if (c == nullptr) return Ok();
     switch (c->kind) {
       case CellKind::kText:
-        return Ok(xb::Value::Text(sheet_->book_data().texts.Get(c->text)));
+        return Ok(xb::Value::Text(std::string(sheet_->book_data().texts.Get(c->text))));
       case CellKind::kNumber:
         return Ok(xb::Value::Number(c->number));
       case CellKind::kLogical:
@@ -91,12 +91,10 @@ CallResult RangeObject::Value(CallKind kind, const std::vector<xb::Value>& args)
     return Failure(
         "A value can be given to a range of cells, not to whole columns or the whole sheet.");
   const xb::Value& v = args[0];
-  uint32_t text_id = 0;
   if (v.IsText()) {
     if (v.text().size() > kMaxTextLength)
       return Failure("A cell holds at most " + std::to_string(kMaxTextLength) +
                      " characters; the text has " + std::to_string(v.text().size()) + ".");
-    if (!v.text().empty()) text_id = sheet_->book_data().texts.Intern(v.text());
   } else if (v.IsNumber()) {
     if (!std::isfinite(v.number()))
       return Failure("A cell cannot hold an infinite or undefined number.");
@@ -110,7 +108,7 @@ CallResult RangeObject::Value(CallKind kind, const std::vector<xb::Value>& args)
       if (empty_text) {
         s.ClearValue(row, col);
       } else if (v.IsText()) {
-        s.SetText(row, col, text_id);
+        s.SetText(row, col, v.text());
       } else if (v.IsNumber()) {
         s.SetNumber(row, col, v.number());
       } else if (v.IsLogical()) {

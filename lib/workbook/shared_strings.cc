@@ -14,9 +14,79 @@ struct Bucket {
   uint16_t record_offset;
 };
 
+uint32_t HashText(std::string_view text) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return uint32_t(h ^ (h >> 32));
+}
+
+// Open addressing over slots of hash << 32 | (position + 1); 0 is empty.
+void Rehash(std::vector<uint64_t>& slots, size_t count) {
+  std::vector<uint64_t> grown(count, 0);
+  const size_t mask = count - 1;
+  for (const uint64_t slot : slots) {
+    if (slot == 0) continue;
+    size_t i = size_t(slot >> 32) & mask;
+    while (grown[i] != 0) i = (i + 1) & mask;
+    grown[i] = slot;
+  }
+  slots.swap(grown);
+}
+
 }  // namespace
 
-void WriteSharedStrings(const std::vector<const std::string*>& texts, uint32_t total,
+SharedStrings NumberSharedStrings(const CellTexts& store, const std::vector<uint64_t>& places) {
+  SharedStrings out;
+  const size_t n = places.size();
+  out.positions.resize(n);
+  std::vector<uint64_t> slots;
+  // Room for as many distinct texts as half the cells without growing.
+  size_t count = 1024;
+  while (count < n) count *= 2;
+  Rehash(slots, count);
+  size_t mask = slots.size() - 1;
+  // The slot of a text some cells ahead is asked for early: a large sheet's table is far
+  // bigger than the processor's caches, and its slots are met in no order. The hashes
+  // of the cells between are kept in a ring.
+  constexpr size_t kAhead = 16;
+  uint32_t ahead[kAhead];
+  for (size_t k = 0; k < kAhead && k < n; ++k) ahead[k] = HashText(store.Get(places[k]));
+  for (size_t k = 0; k < n; ++k) {
+    const uint32_t h = ahead[k % kAhead];
+    if (k + kAhead < n) {
+      const uint32_t later = HashText(store.Get(places[k + kAhead]));
+      ahead[k % kAhead] = later;
+      __builtin_prefetch(&slots[later & mask]);
+    }
+    const std::string_view text = store.Get(places[k]);
+    size_t i = h & mask;
+    uint32_t position = UINT32_MAX;
+    for (; slots[i] != 0; i = (i + 1) & mask) {
+      const uint64_t slot = slots[i];
+      if (uint32_t(slot >> 32) != h) continue;
+      if (out.texts[uint32_t(slot) - 1] == text) {
+        position = uint32_t(slot) - 1;
+        break;
+      }
+    }
+    if (position == UINT32_MAX) {
+      position = uint32_t(out.texts.size());
+      out.texts.push_back(text);
+      slots[i] = uint64_t(h) << 32 | (uint64_t(position) + 1);
+      if (out.texts.size() * 2 > slots.size()) {
+        Rehash(slots, slots.size() * 2);
+        mask = slots.size() - 1;
+      }
+    }
+    out.positions[k] = position;
+  }
+  return out;
+}
+
+void WriteSharedStrings(const std::vector<std::string_view>& texts, uint32_t total,
                         const xb::ByteToUnicode& page, ByteBuffer& out) {
   const size_t n = texts.size();
   const size_t per_bucket = std::max<size_t>(8, (n + 127) / 128);
@@ -27,7 +97,7 @@ void WriteSharedStrings(const std::vector<const std::string*>& texts, uint32_t t
   out.U32(total);
   out.U32(uint32_t(n));
   for (size_t k = 0; k < n; ++k) {
-    const std::string& text = *texts[k];
+    const std::string_view text = texts[k];
     const bool wide = !xb::FitsLatin1(text, page);
     const size_t unit = wide ? 2 : 1;
     // The string header (count and flags) is never split; neither is a character.

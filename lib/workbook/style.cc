@@ -75,12 +75,18 @@ uint32_t StyleTable::Intern(const Style& style) {
 uint32_t StyleTable::Apply(uint32_t id, StyleChange change) {
   const uint64_t key =
       uint64_t(id) << 36 | uint64_t(change.property) << 32 | uint32_t(change.value);
-  auto it = transitions_.find(key);
-  if (it != transitions_.end()) return it->second;
-  Style changed = styles_[id];
-  ApplyChange(changed, change);
-  const uint32_t result = Intern(changed);
-  transitions_.emplace(key, result);
+  Recent& recent = recent_[(key * 0x9E3779B97F4A7C15ull) >> 58];
+  if (recent.key == key) return recent.id;
+  uint32_t result;
+  if (auto it = transitions_.find(key); it != transitions_.end()) {
+    result = it->second;
+  } else {
+    Style changed = styles_[id];
+    ApplyChange(changed, change);
+    result = Intern(changed);
+    transitions_.emplace(key, result);
+  }
+  recent = {key, result};
   return result;
 }
 

@@ -4,6 +4,7 @@
 // the thousands of identical calls of an export cost one hash lookup each.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -79,6 +80,13 @@ class StyleTable {
   std::vector<Style> styles_;
   std::unordered_map<Style, uint32_t, StyleHash> ids_;
   std::unordered_map<uint64_t, uint32_t> transitions_;  // (id, property, value) -> id
+  // The transitions used last, in front of the map: an export repeats a handful of them
+  // for every cell. A key no change can have marks an empty entry.
+  struct Recent {
+    uint64_t key = UINT64_MAX;
+    uint32_t id = 0;
+  };
+  std::array<Recent, 64> recent_;
 };
 
 }  // namespace wb

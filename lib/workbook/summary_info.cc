@@ -32,7 +32,8 @@ DocumentProperties PropertiesOf(const WorkbookData& book, const std::string& aut
   for (const std::shared_ptr<SheetData>& sheet : book.sheets) {
     if (sheet->deleted) continue;
     const Cell* top_left = sheet->Find(0, 0);
-    if (top_left && top_left->kind == CellKind::kText) p.title = book.texts.Get(top_left->text);
+    if (top_left && top_left->kind == CellKind::kText)
+      p.title = std::string(book.texts.Get(top_left->text));
     break;
   }
   return p;

@@ -67,6 +67,12 @@ WorkbookData::WorkbookData() {
   number_formats.Intern("General");
 }
 
+void WorkbookData::CompactTexts() {
+  CellTexts kept;
+  for (const std::shared_ptr<SheetData>& sheet : sheets) sheet->MoveTexts(texts, kept);
+  texts.Swap(kept);
+}
+
 const Cell* SheetData::Find(int row, int column) const {
   if (row >= int(rows_.size()) || column >= int(rows_[row].size())) return nullptr;
   const Cell& c = rows_[row][column];
@@ -91,20 +97,28 @@ Cell& SheetData::At(int row, int column) {
   return c;
 }
 
-void SheetData::SetText(int row, int column, uint32_t text_id) {
+void SheetData::DropText(const Cell& c) {
+  if (c.kind == CellKind::kText) book_->texts.Drop(c.text);
+}
+
+void SheetData::SetText(int row, int column, std::string_view text) {
   Cell& c = At(row, column);
+  DropText(c);
   c.kind = CellKind::kText;
-  c.text = text_id;
+  c.text = book_->texts.Add(text);
+  if (book_->texts.Wasteful()) book_->CompactTexts();
 }
 
 void SheetData::SetNumber(int row, int column, double value) {
   Cell& c = At(row, column);
+  DropText(c);
   c.kind = CellKind::kNumber;
   c.number = value;
 }
 
 void SheetData::SetLogical(int row, int column, bool value) {
   Cell& c = At(row, column);
+  DropText(c);
   c.kind = CellKind::kLogical;
   c.logical = value;
 }
@@ -112,8 +126,17 @@ void SheetData::SetLogical(int row, int column, bool value) {
 void SheetData::ClearValue(int row, int column) {
   if (Find(row, column) == nullptr) return;
   Cell& c = rows_[row][column];
+  DropText(c);
   c.kind = CellKind::kBlank;
   c.number = 0;
+}
+
+void SheetData::MoveTexts(const CellTexts& from, CellTexts& to) {
+  for (std::vector<Cell>& cells : rows_) {
+    for (Cell& c : cells) {
+      if (c.kind == CellKind::kText) c.text = to.Add(from.Get(c.text));
+    }
+  }
 }
 
 uint32_t SheetData::StyleOfNewCell(int column) const {
@@ -162,6 +185,7 @@ bool SheetData::Merge(const Rect& rect) {
     for (int c = rect.first_column; c <= rect.last_column; ++c) {
       if (r == rect.first_row && c == rect.first_column) continue;
       Cell& cell = At(r, c);
+      DropText(cell);
       cell.kind = CellKind::kBlank;
       cell.number = 0;
       cell.style = style;

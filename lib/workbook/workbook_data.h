@@ -10,9 +10,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "workbook/style.h"
@@ -28,7 +30,7 @@ enum class CellKind : uint8_t { kNone, kBlank, kText, kNumber, kLogical };
 struct Cell {
   union {
     double number;
-    uint32_t text;  // id in WorkbookData::texts
+    uint64_t text;  // place in WorkbookData::texts
     bool logical;
   };
   uint32_t style = 0;
@@ -48,11 +50,11 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// Interned texts: an id per distinct byte string. An export interns a text for nearly
-// every cell, most of them new, so the index is a flat open-addressing table whose slots
-// hold the text's hash beside its id: a probe compares hashes within the slot array and
-// reads a text only when they match (a lookup makes no copy). The texts live in chunks
-// of doubling size that never move, so the table grows without copying what it holds.
+// Interned texts: an id per distinct byte string (font names, number formats). The
+// index is a flat open-addressing table whose slots hold the text's hash beside its id:
+// a probe compares hashes within the slot array and reads a text only when they match
+// (a lookup makes no copy). The texts live in chunks of doubling size that never move,
+// so the table grows without copying what it holds.
 class TextTable {
  public:
   uint32_t Intern(std::string_view text);
@@ -82,6 +84,55 @@ class TextTable {
   size_t slot_count_ = 0;  // a power of two
 };
 
+// The texts of the cells, each stored where the cell was given it: blocks of bytes
+// filled one after the other and never moved, a cell keeping its text's place (offset
+// and length). An export gives nearly every cell a text, most of them new, so giving one
+// appends bytes and looks nothing up; equal texts are found once, when the file is
+// written (biff_stream.cc). A text a cell no longer holds leaves its bytes behind; the
+// workbook compacts the store when those outweigh the held ones
+// (WorkbookData::CompactTexts).
+class CellTexts {
+ public:
+  static constexpr size_t kMaxLength = 0xFFFF;
+  // The place of a new copy of text (at most kMaxLength bytes).
+  uint64_t Add(std::string_view text) {
+    // A text never spans two blocks: one that does not fit starts the next.
+    if (text.size() > blocks_.size() * kBlockSize - end_) {
+      end_ = blocks_.size() * kBlockSize;
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+    }
+    const uint64_t place = uint64_t(end_) << 16 | text.size();
+    if (!text.empty()) std::memcpy(At(end_), text.data(), text.size());
+    end_ += text.size();
+    held_ += text.size();
+    return place;
+  }
+  std::string_view Get(uint64_t place) const {
+    const size_t length = size_t(place & 0xFFFF);
+    return length == 0 ? std::string_view() : std::string_view(At(size_t(place >> 16)), length);
+  }
+  // The cell that held the text at place holds something else now.
+  void Drop(uint64_t place) { held_ -= size_t(place & 0xFFFF); }
+  // Whether the bytes no cell holds are worth a compaction.
+  bool Wasteful() const {
+    const size_t dropped = end_ - held_;
+    return dropped > held_ && dropped > kBlockSize;
+  }
+  size_t stored_bytes() const { return blocks_.size() * kBlockSize; }
+  void Swap(CellTexts& o) {
+    blocks_.swap(o.blocks_);
+    std::swap(end_, o.end_);
+    std::swap(held_, o.held_);
+  }
+
+ private:
+  static constexpr size_t kBlockSize = size_t(1) << 20;
+  char* At(size_t offset) const { return blocks_[offset / kBlockSize].get() + offset % kBlockSize; }
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t end_ = 0;   // where the next text goes, across the blocks (skipped ends included)
+  size_t held_ = 0;  // bytes of texts some cell holds
+};
+
 class WorkbookData;
 
 class SheetData {
@@ -94,7 +145,8 @@ class SheetData {
   const Cell* Find(int row, int column) const;
   Cell& At(int row, int column);  // creates a blank-styled cell if none
 
-  void SetText(int row, int column, uint32_t text_id);
+  // The text (at most CellTexts::kMaxLength bytes) is stored in the workbook's texts.
+  void SetText(int row, int column, std::string_view text);
   void SetNumber(int row, int column, double value);
   void SetLogical(int row, int column, bool value);
   void ClearValue(int row, int column);
@@ -127,6 +179,12 @@ class SheetData {
   }
 
  private:
+  friend class WorkbookData;
+  // The text of a cell about to hold something else no longer counts as held.
+  void DropText(const Cell& c);
+  // Copies the texts of the text cells from one store into another, moving the cells.
+  void MoveTexts(const CellTexts& from, CellTexts& to);
+
   WorkbookData* book_;
   std::vector<std::vector<Cell>> rows_;
   uint32_t sheet_style_ = 0;
@@ -139,7 +197,7 @@ class WorkbookData {
  public:
   WorkbookData();
   StyleTable styles;
-  TextTable texts;
+  CellTexts texts;
   TextTable font_names;      // id 0 "Arial"
   TextTable number_formats;  // id 0 "General"
   std::vector<std::shared_ptr<SheetData>> sheets;
@@ -147,6 +205,9 @@ class WorkbookData {
   std::string name;
   uint64_t created = 0;  // when the workbook was made, as a Windows FILETIME
   int code_page = 1252;  // of every text above (see runtime/code_page.h)
+
+  // Stores the texts the cells of every sheet hold anew, without the dropped ones.
+  void CompactTexts();
 };
 
 }  // namespace wb

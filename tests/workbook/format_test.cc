@@ -203,6 +203,49 @@ TEST(FileFormat, SharedStringsSplitIntoContinueRecordsWithoutBreakingAString) {
   }
 }
 
+// Texts given to cells again and again: the cells read back what they were given last,
+// the engine keeps about what they hold (not all it was ever given), and the shared
+// strings are the held texts, each once, in the order the cells are written.
+TEST(FileFormat, OverwrittenTextsLeaveOnlyTheHeldOnesInTheSharedStrings) {
+  Book b;
+  Put(Cell(b.sheet, 1, 1), "Value", T("kept"));
+  Put(Get(b.sheet, "Range", {T("B1:B3")}), "Value", T("shared"));
+  const std::string long_text(4000, 'x');
+  for (int i = 0; i < 1000; ++i) {  // 8 MB of texts given to A2 and A3
+    Put(Cell(b.sheet, 2, 1), "Value", T(long_text + std::to_string(i)));
+    // A text replaced by a number, by an empty text and by a merge.
+    Put(Cell(b.sheet, 3, 1), "Value", T(long_text));
+    Put(Cell(b.sheet, 3, 1), "Value", i % 3 == 1 ? N(i) : T(""));
+    if (i == 500) {
+      Put(Cell(b.sheet, 4, 1), "Value", T("merged"));
+      Put(Cell(b.sheet, 4, 2), "Value", T(long_text));
+      Get(Get(b.sheet, "Range", {T("A4:B4")}), "Merge");
+    }
+  }
+  EXPECT_EQ(Get(Cell(b.sheet, 1, 1), "Value").text(), "kept");
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(Get(Cell(b.sheet, r, 2), "Value").text(), "shared") << r;
+  EXPECT_EQ(Get(Cell(b.sheet, 2, 1), "Value").text(), long_text + "999");
+  EXPECT_TRUE(Get(Cell(b.sheet, 3, 1), "Value").IsNil());
+  EXPECT_EQ(Get(Cell(b.sheet, 4, 1), "Value").text(), "merged");
+  auto* book = dynamic_cast<wb::WorkbookObject*>(b.book.object().get());
+  ASSERT_NE(book, nullptr);
+  EXPECT_LT(book->data().texts.stored_bytes(), size_t(3) << 20);  // of the 8 MB given
+
+  const std::vector<Record> records = Records(StreamOf(b.book));
+  const std::vector<std::u16string> sst = ReadSst(records);
+  const std::string expected[] = {"kept", "shared", long_text + "999", "merged"};
+  ASSERT_EQ(sst.size(), std::size(expected));
+  for (size_t i = 0; i < sst.size(); ++i)
+    EXPECT_EQ(sst[i], std::u16string(expected[i].begin(), expected[i].end())) << i;
+  // Each text cell points at its text: A1, B1, A2, B2, B3, A4.
+  const uint32_t positions[] = {0, 1, 2, 1, 1, 3};
+  std::vector<uint32_t> seen;
+  for (const Record& r : records) {
+    if (r.type == wb::biff::kLabelSst) seen.push_back(U32(r.data, 6));
+  }
+  EXPECT_EQ(seen, std::vector<uint32_t>(std::begin(positions), std::end(positions)));
+}
+
 // Texts reach the engine in the caller's ANSI page: the same bytes are other characters
 // under 1250 and 1251, in the cells, in the sheet names and in the document properties
 // (whose set names the page its texts are in).

@@ -87,6 +87,37 @@ TEST(WorkbookModel, UnknownMembersAndWrongKindsFailLikeAServer) {
   }
 }
 
+// Names asked for in turn, in any case, between near misses of the same length and first
+// letter, and a name rewritten in the same buffer: each use finds what its name says.
+TEST(WorkbookModel, NamesAreFoundByWhatTheySayWhateverWasAskedBefore) {
+  Book b;
+  xb::Value font = Get(Cell(b.sheet, 1, 1), "Font");
+  struct Case {
+    xb::Value object;
+    const char* member;
+    uint32_t status;
+  } cases[] = {
+      {b.sheet, "Cells", automation::kOk},
+      {b.sheet, "Cellz", automation::kUnknownName},
+      {b.sheet, "CELLS", automation::kOk},
+      {b.sheet, "cells", automation::kOk},
+      {b.sheet, "Cellx", automation::kUnknownName},
+      {b.sheet, "Cells", automation::kOk},
+      {font, "Color", automation::kOk},
+      {font, "Colon", automation::kUnknownName},
+      {font, "COLOR", automation::kOk},
+      {font, "Bold", automation::kOk},
+      {font, "Bald", automation::kUnknownName},
+      {font, "bold", automation::kOk},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Try(c.object, c.member, CallKind::kGet).status, c.status) << c.member;
+  std::string name = "Cells";
+  EXPECT_TRUE(Try(b.sheet, name, CallKind::kGet, {N(1), N(1)}).ok());
+  name[4] = 'z';
+  EXPECT_EQ(Try(b.sheet, name, CallKind::kGet, {N(1), N(1)}).status, automation::kUnknownName);
+}
+
 TEST(WorkbookModel, CellAddressesPastTheLimitsFailNamingTheLimit) {
   Book b;
   struct Case {
