@@ -4,6 +4,7 @@
 
 #include "workbook/biff_records.h"
 #include "workbook/record_writer.h"
+#include "workbook/text_hash.h"
 
 namespace wb {
 
@@ -13,15 +14,6 @@ struct Bucket {
   uint32_t stream_offset;
   uint16_t record_offset;
 };
-
-uint32_t HashText(std::string_view text) {
-  uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return uint32_t(h ^ (h >> 32));
-}
 
 // Open addressing over slots of hash << 32 | (position + 1); 0 is empty.
 void Rehash(std::vector<uint64_t>& slots, size_t count) {

@@ -4,20 +4,9 @@
 #include <chrono>
 #include <new>
 
+#include "workbook/text_hash.h"
+
 namespace wb {
-
-namespace {
-
-uint32_t HashText(std::string_view text) {
-  uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return uint32_t(h ^ (h >> 32));
-}
-
-}  // namespace
 
 void TextTable::Grow() {
   const size_t count = slot_count_ == 0 ? 1024 : slot_count_ * 2;
