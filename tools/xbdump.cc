@@ -113,7 +113,8 @@ int DumpTags(const std::string& path, const TableHeader& h, const std::string* o
     return 1;
   }
   CdxFile cdx;
-  if (auto why = ParseCdx(std::move(bytes), cdx); !why.empty()) return Fail(cdx_path, why);
+  if (auto read = ParseCdx(std::move(bytes), cdx); !read.ok())
+    return Fail(cdx_path, read.message());
   if (!only) {
     for (size_t i = 0; i < cdx.tags.size(); ++i)
       std::printf("%zu\t%s\t%d\t%s\n", i + 1, cdx.tags[i].name.c_str(), cdx.tags[i].key_length,
@@ -123,8 +124,8 @@ int DumpTags(const std::string& path, const TableHeader& h, const std::string* o
   for (const CdxTag& t : cdx.tags) {
     if (t.name != *only) continue;
     std::vector<KeyEntry> keys;
-    if (auto why = TagKeys(cdx, t, PadForKey(t.key_text, h.fields), keys); !why.empty())
-      return Fail(cdx_path, "tag " + t.name + ": " + why);
+    if (auto read = TagKeys(cdx, t, PadForKey(t.key_text, h.fields), keys); !read.ok())
+      return Fail(cdx_path, "tag " + t.name + ": " + read.message());
     for (const auto& k : keys) std::printf("%u\t%s\n", k.recno, Escaped(k.key).c_str());
     return 0;
   }

@@ -93,13 +93,13 @@ bool RetryWhileCorrupt(const std::string& file, const char* operation,
       [operation](xb::Error& raised) { return RaiseIn(operation, raised); });
 }
 
-std::string LoadOrders(Area& a, const CdxFile& cdx) {
+xb::Status LoadOrders(Area& a, const CdxFile& cdx) {
   std::vector<Order> orders;
   for (const auto& t : cdx.tags) {
     Order o;
     o.tag = t.name;
     o.key_text = t.key_text;
-    if (auto why = TagRecords(cdx, t, a.count(), o.recnos); !why.empty()) return why;
+    if (xb::Status s = TagRecords(cdx, t, a.count(), o.recnos); !s.ok()) return s;
     orders.push_back(std::move(o));
   }
   a.orders = std::move(orders);

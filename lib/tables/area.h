@@ -133,7 +133,8 @@ void ReportBuildProgress(const Area& a, const std::string& tag, uint64_t done);
 // The tag being built now (for the reports from inside the key loop).
 extern std::string g_building_tag;
 
-// Loads the orders of the index image into the area.
-std::string LoadOrders(Area& a, const CdxFile& cdx);
+// Loads the orders of the index image into the area; on a corruption the area keeps
+// the orders it had.
+xb::Status LoadOrders(Area& a, const CdxFile& cdx);
 
 }  // namespace tables

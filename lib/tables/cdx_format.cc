@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "tables/bytes.h"
+#include "tables/sub_codes.h"
 
 namespace tables {
 namespace {
@@ -150,10 +151,13 @@ void Mark(std::vector<bool>& seen, uint32_t offset) {
   seen[offset / kCdxPage + 1] = true;
 }
 
-}  // namespace
+// The readers below say what is wrong as text while they walk; the public functions at
+// the end give it as the corruption status.
+std::string TagKeysText(const CdxFile& file, const CdxTag& tag, uint8_t pad,
+                        std::vector<KeyEntry>& out);
 
-std::string ParseCdx(uint64_t size, CdxPageReader read, CdxFile& out,
-                     const std::vector<std::string>& unwalked) {
+std::string ParseCdxText(uint64_t size, CdxPageReader read, CdxFile& out,
+                         const std::vector<std::string>& unwalked) {
   out = CdxFile{};
   out.size = size;
   out.read = std::move(read);
@@ -169,7 +173,7 @@ std::string ParseCdx(uint64_t size, CdxPageReader read, CdxFile& out,
   Walker w{out, kTagNameLength, seen, &dir};
   if (auto why = w.Walk(dir.root, 0); !why.empty()) return "tag directory: " + why;
   std::vector<KeyEntry> names;
-  if (auto why = TagKeys(out, dir, ' ', names); !why.empty()) return "tag directory: " + why;
+  if (auto why = TagKeysText(out, dir, ' ', names); !why.empty()) return "tag directory: " + why;
   for (const auto& n : names) {
     CdxTag t;
     std::string name = n.key;
@@ -193,8 +197,16 @@ std::string ParseCdx(uint64_t size, CdxPageReader read, CdxFile& out,
   return {};
 }
 
-std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
-                     const std::vector<std::string>& unwalked) {
+}  // namespace
+
+xb::Status ParseCdx(uint64_t size, CdxPageReader read, CdxFile& out,
+                    const std::vector<std::string>& unwalked) {
+  std::string why = ParseCdxText(size, std::move(read), out, unwalked);
+  return why.empty() ? xb::Status() : Corruption(std::move(why));
+}
+
+xb::Status ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
+                    const std::vector<std::string>& unwalked) {
   auto image = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
   const uint64_t size = image->size();
   return ParseCdx(
@@ -207,8 +219,10 @@ std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
       out, unwalked);
 }
 
-std::string TagRecords(const CdxFile& file, const CdxTag& tag, uint32_t max_recno,
-                       std::vector<uint32_t>& out) {
+namespace {
+
+std::string TagRecordsText(const CdxFile& file, const CdxTag& tag, uint32_t max_recno,
+                           std::vector<uint32_t>& out) {
   out.clear();
   uint8_t page[kCdxPage];
   for (uint32_t leaf : tag.leaves) {
@@ -226,8 +240,8 @@ std::string TagRecords(const CdxFile& file, const CdxTag& tag, uint32_t max_recn
   return {};
 }
 
-std::string TagKeys(const CdxFile& file, const CdxTag& tag, uint8_t pad,
-                    std::vector<KeyEntry>& out) {
+std::string TagKeysText(const CdxFile& file, const CdxTag& tag, uint8_t pad,
+                        std::vector<KeyEntry>& out) {
   out.clear();
   std::string prev(size_t(tag.key_length), char(pad));
   uint8_t page[kCdxPage];
@@ -245,6 +259,20 @@ std::string TagKeys(const CdxFile& file, const CdxTag& tag, uint8_t pad,
     if (!why.empty()) return why + At(leaf);
   }
   return {};
+}
+
+}  // namespace
+
+xb::Status TagRecords(const CdxFile& file, const CdxTag& tag, uint32_t max_recno,
+                      std::vector<uint32_t>& out) {
+  std::string why = TagRecordsText(file, tag, max_recno, out);
+  return why.empty() ? xb::Status() : Corruption(std::move(why));
+}
+
+xb::Status TagKeys(const CdxFile& file, const CdxTag& tag, uint8_t pad,
+                   std::vector<KeyEntry>& out) {
+  std::string why = TagKeysText(file, tag, pad, out);
+  return why.empty() ? xb::Status() : Corruption(std::move(why));
 }
 
 uint8_t PadForKey(const std::string& key_text, const std::vector<FieldInfo>& fields) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/status.h"
 #include "tables/dbf_format.h"
 
 namespace tables {
@@ -98,26 +99,25 @@ struct CdxFile {
 };
 
 // Validates and indexes a file of `size` bytes read through `read` (kept in out.read
-// for the walks below). Empty text on success, else what is wrong. Tags named in
+// for the walks below). Ok, or the corruption found (Corruption() of sub_codes.h). Tags named in
 // `unwalked` (about to be replaced) are listed with their headers only: their trees
 // are neither checked nor indexed.
-std::string ParseCdx(uint64_t size, CdxPageReader read, CdxFile& out,
-                     const std::vector<std::string>& unwalked = {});
+xb::Status ParseCdx(uint64_t size, CdxPageReader read, CdxFile& out,
+                    const std::vector<std::string>& unwalked = {});
 // The same over a file image, which out.read then holds.
-std::string ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
-                     const std::vector<std::string>& unwalked = {});
+xb::Status ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
+                    const std::vector<std::string>& unwalked = {});
 
 // The record numbers of a tag in key order; a number above max_recno is corruption.
-std::string TagRecords(const CdxFile& file, const CdxTag& tag, uint32_t max_recno,
-                       std::vector<uint32_t>& out);
+xb::Status TagRecords(const CdxFile& file, const CdxTag& tag, uint32_t max_recno,
+                      std::vector<uint32_t>& out);
 
 struct KeyEntry {
   std::string key;
   uint32_t recno;
 };
 // The keys of a tag in order, rebuilt with the pad byte of its key type.
-std::string TagKeys(const CdxFile& file, const CdxTag& tag, uint8_t pad,
-                    std::vector<KeyEntry>& out);
+xb::Status TagKeys(const CdxFile& file, const CdxTag& tag, uint8_t pad, std::vector<KeyEntry>& out);
 
 // The pad byte a reader uses for a tag: 0x00 when the key expression is a bare field
 // of a numeric, date or time type, else a blank.

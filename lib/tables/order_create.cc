@@ -260,9 +260,8 @@ std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
   std::vector<std::string> replaced;
   for (const Build* b : adds) replaced.push_back(b->name);
   const int64_t old_size = a.index_file->Size();
-  bool have_old = old_size > 0 && ParseCdx(uint64_t(old_size), pages.Reader(), old,
-                                           replaced)
-                                      .empty();  // else started afresh
+  const bool have_old =  // else started afresh
+      old_size > 0 && ParseCdx(uint64_t(old_size), pages.Reader(), old, replaced).ok();
   std::vector<size_t> kept;
   kept_orders.clear();
   if (have_old)
@@ -274,7 +273,7 @@ std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
       Order o;
       o.tag = old.tags[i].name;
       o.key_text = old.tags[i].key_text;
-      if (!TagRecords(old, old.tags[i], a.count(), o.recnos).empty())
+      if (!TagRecords(old, old.tags[i], a.count(), o.recnos).ok())
         o.recnos.clear();  // a kept tag out of step with this table: no records of its own
       kept_orders.push_back(std::move(o));
     }

@@ -82,16 +82,16 @@ xb::Status ReadIndexOrders(Area& a, bool wait) {
   }
   IndexPages pages(a.index_file.get());
   CdxFile cdx;
-  std::string why;
-  if (size > 0) why = ParseCdx(uint64_t(size), pages.Reader(), cdx);
+  xb::Status read;
+  if (size > 0) read = ParseCdx(uint64_t(size), pages.Reader(), cdx);
   const bool at_end = a.eof();
   const uint32_t recno = a.recno();
   std::vector<Order> saved = std::move(a.orders);
-  if (why.empty()) why = LoadOrders(a, cdx);
+  if (read.ok()) read = LoadOrders(a, cdx);
   UnlockRebuild(a);
-  if (!why.empty()) {
+  if (!read.ok()) {
     a.orders = std::move(saved);
-    return Corruption(why);
+    return read;
   }
   // Tags this area already had keep their order numbers: another copy of the program
   // starting rebuilds them one by one, moving each to the end of the file's list, and

@@ -12,15 +12,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   tables::CdxFile cdx;
-  if (!tables::ParseCdx(std::vector<uint8_t>(data, data + size), cdx).empty()) return 0;
+  if (!tables::ParseCdx(std::vector<uint8_t>(data, data + size), cdx).ok()) return 0;
   std::vector<size_t> keep;
   std::vector<std::vector<uint32_t>> records;
   std::vector<tables::KeyEntry> first_keys;
   for (size_t i = 0; i < cdx.tags.size(); ++i) {
     std::vector<uint32_t> r;
     std::vector<tables::KeyEntry> keys;
-    const bool whole = tables::TagRecords(cdx, cdx.tags[i], 0xFFFFFFFFu, r).empty() &&
-                       tables::TagKeys(cdx, cdx.tags[i], ' ', keys).empty();
+    const bool whole = tables::TagRecords(cdx, cdx.tags[i], 0xFFFFFFFFu, r).ok() &&
+                       tables::TagKeys(cdx, cdx.tags[i], ' ', keys).ok();
     if (i == 0 && whole) first_keys = keys;
     records.push_back(r);
     keep.push_back(i);
@@ -44,11 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Names may repeat in a hostile directory; the rewrite keeps every entry.
   std::vector<uint8_t> image = tables::BuildCdx(&cdx, keep, added);
   tables::CdxFile again;
-  if (!tables::ParseCdx(std::move(image), again).empty()) __builtin_trap();
+  if (!tables::ParseCdx(std::move(image), again).ok()) __builtin_trap();
   if (again.tags.size() != records.size()) __builtin_trap();
   for (size_t i = 0; i < again.tags.size(); ++i) {
     std::vector<uint32_t> r;
-    tables::TagRecords(again, again.tags[i], 0xFFFFFFFFu, r);
+    // A tag the first pass found damaged is compared by the records read up to the fault.
+    static_cast<void>(tables::TagRecords(again, again.tags[i], 0xFFFFFFFFu, r));
     if (r != records[i]) __builtin_trap();
   }
   return 0;

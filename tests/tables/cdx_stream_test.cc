@@ -12,6 +12,7 @@
 #include "cdx_reference_builder.h"
 #include "platform/env.h"
 #include "tables/cdx_format.h"
+#include "tables/sub_codes.h"
 
 namespace tables_test {
 namespace {
@@ -64,7 +65,7 @@ ReferenceImage ParsedImage(const std::vector<uint8_t>& bytes) {
   ReferenceImage image;
   image.bytes = bytes;
   CdxFile parsed;
-  EXPECT_EQ(ParseCdx(bytes, parsed), "");
+  EXPECT_EQ(ParseCdx(bytes, parsed).message(), "");
   image.tags = parsed.tags;
   return image;
 }
@@ -109,7 +110,7 @@ TEST(CdxStreamTest, WritesTheBytesOfTheWholeImageBuilder) {
     const std::vector<uint8_t> old_bytes = ReferenceBuildCdx(nullptr, {}, old_list);
     const ReferenceImage old_image = ParsedImage(old_bytes);
     CdxFile old;
-    ASSERT_EQ(ParseCdx(old_bytes, old), "") << c.name;
+    ASSERT_EQ(ParseCdx(old_bytes, old).message(), "") << c.name;
     const bool have_old = !c.old_tags.empty();
     const std::vector<uint8_t> expected =
         ReferenceBuildCdx(have_old ? &old_image : nullptr, c.keep, add_list);
@@ -117,7 +118,7 @@ TEST(CdxStreamTest, WritesTheBytesOfTheWholeImageBuilder) {
     ASSERT_EQ(streamed.size(), expected.size()) << c.name;
     EXPECT_TRUE(streamed == expected) << c.name;
     CdxFile again;
-    EXPECT_EQ(ParseCdx(streamed, again), "") << c.name;
+    EXPECT_EQ(ParseCdx(streamed, again).message(), "") << c.name;
     EXPECT_EQ(again.tags.size(), c.keep.size() + c.adds.size()) << c.name;
   }
 }
@@ -167,9 +168,10 @@ TEST(CdxStreamTest, RecordNumbersOfAnyWidthReadBack) {
       NewTag tag = TagOf("W", keys, ' ');
       tag.max_recno = max_recno;
       CdxFile parsed;
-      ASSERT_EQ(ParseCdx(BuildCdx(nullptr, {}, tag), parsed), "") << length << " " << max_recno;
+      ASSERT_EQ(ParseCdx(BuildCdx(nullptr, {}, tag), parsed).message(), "")
+          << length << " " << max_recno;
       std::vector<uint32_t> recnos;
-      EXPECT_EQ(TagRecords(parsed, parsed.tags[0], 0xFFFFFFFFu, recnos), "");
+      EXPECT_EQ(TagRecords(parsed, parsed.tags[0], 0xFFFFFFFFu, recnos).message(), "");
       EXPECT_EQ(recnos, keys.recnos) << length << " " << max_recno;
     }
   }
@@ -190,10 +192,10 @@ TEST(CdxStreamTest, FailuresOfTheFilesAreReported) {
   EXPECT_EQ(code, platform::kDiskFull);
   // A reader that fails at one page: the parse says so instead of walking on.
   CdxFile parsed;
-  ASSERT_EQ(ParseCdx(good, parsed), "");
+  ASSERT_EQ(ParseCdx(good, parsed).message(), "");
   const uint32_t leaf = parsed.tags[0].leaves[1];
   auto image = std::make_shared<std::vector<uint8_t>>(good);
-  const std::string why = ParseCdx(
+  const xb::Status read = ParseCdx(
       good.size(),
       [image, leaf](uint64_t offset, uint8_t* page) {
         if (offset == leaf) return false;
@@ -201,10 +203,12 @@ TEST(CdxStreamTest, FailuresOfTheFilesAreReported) {
         return true;
       },
       parsed);
-  EXPECT_EQ(why, "tag K: the index file could not be read at offset " + std::to_string(leaf));
+  EXPECT_EQ(read.code(), kCorruptionSubCode);
+  EXPECT_EQ(read.message(),
+            "tag K: the index file could not be read at offset " + std::to_string(leaf));
   // Copying a kept tag whose pages can no longer be read fails the write.
   CdxFile old;
-  ASSERT_EQ(ParseCdx(good, old), "");
+  ASSERT_EQ(ParseCdx(good, old).message(), "");
   old.read = [](uint64_t, uint8_t*) { return false; };
   std::vector<uint8_t> out;
   EXPECT_EQ(WriteCdx(

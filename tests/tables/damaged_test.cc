@@ -175,7 +175,7 @@ class DamagedIndexTest : public DamagedTest {
     ASSERT_TRUE(CreateOrder("", "K", "K", KeyField("K")));
     CloseAll();
     image_ = ReadBytes(Path("BIG.cdx"));
-    ASSERT_EQ(ParseCdx(image_, cdx_), "");
+    ASSERT_EQ(ParseCdx(image_, cdx_).message(), "");
     ASSERT_EQ(cdx_.tags.size(), 1u);
   }
   std::vector<uint8_t> image_;
@@ -229,7 +229,7 @@ TEST_F(DamagedIndexTest, PagePointerFaults) {
     auto bytes = image_;
     c.damage(bytes);
     CdxFile parsed;
-    EXPECT_EQ(ParseCdx(bytes, parsed), c.description) << c.name;
+    EXPECT_EQ(ParseCdx(bytes, parsed).message(), c.description) << c.name;
     // At open the damaged index is set aside without a dialog: the table opens without
     // orders and the file stays as it is until the next tag build starts it afresh.
     WriteBytes(Path("BIG.cdx"), bytes);
@@ -250,7 +250,7 @@ TEST_F(DamagedIndexTest, InvalidIndexIsStartedAfreshByTheNextTag) {
   EXPECT_TRUE(recorder_.errors.empty());
   CloseAll();
   CdxFile fresh;
-  ASSERT_EQ(ParseCdx(ReadBytes(Path("BIG.cdx")), fresh), "");
+  ASSERT_EQ(ParseCdx(ReadBytes(Path("BIG.cdx")), fresh).message(), "");
   ASSERT_EQ(fresh.tags.size(), 1u);
   EXPECT_EQ(fresh.tags[0].name, "K");
 }

@@ -145,10 +145,10 @@ TEST_F(FileFaultsTest, WritingTheIndex) {
       CloseAll();
       if (!retry) continue;
       CdxFile cdx;
-      ASSERT_EQ(ParseCdx(env_.Bytes(Path("PRODUCT.cdx")), cdx), "") << c.name;
+      ASSERT_EQ(ParseCdx(env_.Bytes(Path("PRODUCT.cdx")), cdx).message(), "") << c.name;
       ASSERT_EQ(cdx.tags.size(), 1u) << c.name;
       std::vector<uint32_t> recnos;
-      EXPECT_EQ(TagRecords(cdx, cdx.tags[0], 320, recnos), "") << c.name;
+      EXPECT_EQ(TagRecords(cdx, cdx.tags[0], 320, recnos).message(), "") << c.name;
       EXPECT_EQ(recnos.size(), 320u) << c.name;
     }
   }

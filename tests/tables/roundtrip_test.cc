@@ -119,14 +119,14 @@ TEST_F(KeyTypeTest, KeysOfEachTypeAreStoredOrderPreserving) {
   CloseAll();
   // The stored key bytes: order-preserving doubles (a known date, numbers, zero).
   CdxFile cdx;
-  ASSERT_EQ(ParseCdx(ReadBytes(Path("K.cdx")), cdx), "");
+  ASSERT_EQ(ParseCdx(ReadBytes(Path("K.cdx")), cdx).message(), "");
   ASSERT_EQ(cdx.tags.size(), 4u);
   EXPECT_EQ(cdx.tags[0].key_length, 8);
   EXPECT_EQ(cdx.tags[2].key_length, 1);
   EXPECT_EQ(NumberKey(double(xb::Date::FromYmd(1980, 2, 29).julian)),
             std::string("\xC1\x42\xA6\x05\x80\x00\x00\x00", 8));
   std::vector<KeyEntry> keys;
-  ASSERT_EQ(TagKeys(cdx, cdx.tags[0], 0, keys), "");
+  ASSERT_EQ(TagKeys(cdx, cdx.tags[0], 0, keys).message(), "");
   ASSERT_EQ(keys.size(), 6u);
   EXPECT_EQ(keys[0].key, NumberKey(-300));
   EXPECT_EQ(keys[2].key, NumberKey(0));
@@ -150,12 +150,12 @@ TEST_F(KeyTypeTest, ManyPagesAndLongKeysSurviveRewrites) {
   EXPECT_EQ(OrderTagName(CurrentArea(), 2), "AB");
   CloseAll();
   CdxFile cdx;
-  ASSERT_EQ(ParseCdx(ReadBytes(Path("L.cdx")), cdx), "");
+  ASSERT_EQ(ParseCdx(ReadBytes(Path("L.cdx")), cdx).message(), "");
   ASSERT_EQ(cdx.tags.size(), 2u);
   EXPECT_EQ(cdx.tags[1].key_length, 240);
   EXPECT_GT(cdx.tags[1].tree_pages.size(), cdx.tags[1].leaves.size());  // interior levels
   std::vector<KeyEntry> keys;
-  ASSERT_EQ(TagKeys(cdx, cdx.tags[1], ' ', keys), "");
+  ASSERT_EQ(TagKeys(cdx, cdx.tags[1], ' ', keys).message(), "");
   ASSERT_EQ(keys.size(), 3000u);
   for (size_t i = 1; i < keys.size(); ++i) {
     ASSERT_LE(keys[i - 1].key, keys[i].key);

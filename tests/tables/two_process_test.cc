@@ -69,11 +69,11 @@ TEST_F(TwoProcessTest, SimultaneousRebuildsLeaveAValidIndex) {
   }
   for (const char* name : {"PRODUCT.cdx", "PRODUCT1.cdx"}) {
     CdxFile cdx;
-    ASSERT_EQ(ParseCdx(ReadBytes(Path(name)), cdx), "") << name;
+    ASSERT_EQ(ParseCdx(ReadBytes(Path(name)), cdx).message(), "") << name;
     ASSERT_EQ(cdx.tags.size(), 3u) << name;
     for (const auto& t : cdx.tags) {
       std::vector<uint32_t> recnos;
-      EXPECT_EQ(TagRecords(cdx, t, 1000, recnos), "");
+      EXPECT_EQ(TagRecords(cdx, t, 1000, recnos).message(), "");
       EXPECT_EQ(recnos.size(), std::string(name) == "PRODUCT.cdx" ? 320u : 60u) << t.name;
     }
   }
