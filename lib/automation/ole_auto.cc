@@ -9,6 +9,7 @@
 #include "runtime/call_chain.h"
 #include "runtime/class_registry.h"
 #include "runtime/error.h"
+#include "runtime/retry.h"
 
 namespace automation {
 
@@ -95,8 +96,7 @@ xb::Value RaiseFailure(const std::string& object_name, std::string operation, co
   e.can_substitute = true;
   // The failed call is a library function of the automation layer: a level of its own.
   XB_LIBRARY_FUNCTION("TOLEAUTO:" + e.operation, "OLEAUTO");
-  xb::Answer answer = xb::Raise(e);
-  return answer.resolution == xb::Resolution::kSubstitute ? answer.value : xb::Value();
+  return xb::SubstituteOrNil(e);
 }
 
 // The name of a child object: parent ":" member. The last few are kept, each with the
@@ -197,8 +197,7 @@ OleAuto OleAuto::New(const std::string& prog_id) {
   e.description = xb::Value::Text(text.empty() ? xb::GenericDescription(0) : text);
   e.args = xb::Value::FromArray({xb::Value::Text(prog_id)});
   e.can_substitute = true;
-  xb::Answer answer = xb::Raise(e);
-  return OleAuto(AsServer(answer.value), prog_id);
+  return OleAuto(AsServer(xb::SubstituteOrNil(e)), prog_id);
 }
 
 void OleAuto::SetValue(std::string_view member, xb::Value value) {
