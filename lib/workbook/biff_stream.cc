@@ -639,18 +639,20 @@ void StreamBuilder::WriteMerges(const SheetData& sheet) {
 
 }  // namespace
 
-bool BuildWorkbookStream(const WorkbookData& book, const std::string& user_name, ByteBuffer* stream,
-                         std::string* error) {
+xb::Status BuildWorkbookStream(const WorkbookData& book, const std::string& user_name,
+                               ByteBuffer* stream) {
   StreamBuilder builder(book, user_name);
-  return builder.Build(stream, error);
+  std::string error;
+  if (!builder.Build(stream, &error)) return xb::Status::Failure(kPastFormatLimit, error);
+  return {};
 }
 
-bool BuildWorkbookStream(const WorkbookData& book, const std::string& user_name,
-                         std::vector<uint8_t>* stream, std::string* error) {
+xb::Status BuildWorkbookStream(const WorkbookData& book, const std::string& user_name,
+                               std::vector<uint8_t>* stream) {
   ByteBuffer bytes;
-  if (!BuildWorkbookStream(book, user_name, &bytes, error)) return false;
-  stream->assign(bytes.data(), bytes.data() + bytes.size());
-  return true;
+  xb::Status built = BuildWorkbookStream(book, user_name, &bytes);
+  if (built.ok()) stream->assign(bytes.data(), bytes.data() + bytes.size());
+  return built;
 }
 
 uint16_t ColumnWidthUnits(double characters) {

@@ -6,19 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "runtime/status.h"
 #include "workbook/byte_buffer.h"
 #include "workbook/workbook_data.h"
 
 namespace wb {
 
-// Fills `stream` with the records of `book` (deleted sheets are skipped). False, with
-// `error` set, when the workbook is past a limit of the format (distinct fonts or cell
-// formats); nothing is produced then.
-bool BuildWorkbookStream(const WorkbookData& book, const std::string& user_name,
-                         std::vector<uint8_t>* stream, std::string* error);
+// The code of the status below for a workbook past a limit of the format.
+constexpr int kPastFormatLimit = -1;
+
+// Fills `stream` with the records of `book` (deleted sheets are skipped). A failure
+// (kPastFormatLimit: too many distinct fonts or cell formats) produces nothing.
+xb::Status BuildWorkbookStream(const WorkbookData& book, const std::string& user_name,
+                               std::vector<uint8_t>* stream);
 // The same into a byte buffer, for a caller that writes the stream out as it is.
-bool BuildWorkbookStream(const WorkbookData& book, const std::string& user_name, ByteBuffer* stream,
-                         std::string* error);
+xb::Status BuildWorkbookStream(const WorkbookData& book, const std::string& user_name,
+                               ByteBuffer* stream);
 
 // Column width in characters -> the file's 1/256 character units with the cell padding
 // of the default Arial 10 font.

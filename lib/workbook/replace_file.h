@@ -9,18 +9,20 @@
 #include <string>
 
 #include "platform/env.h"
+#include "runtime/status.h"
 #include "workbook/compound_file.h"
 
 namespace wb {
 
 class ReplacementFile : public ByteSink {
  public:
-  // Creates the temporary file beside `path` (ANSI text, Windows or POSIX form).
-  // False with `error` set when that is not possible.
-  bool Open(const std::string& path, std::string* error);
+  // Creates the temporary file beside `path` (ANSI text, Windows or POSIX form). A
+  // failure's code is the system's error code, its message names the file and the cause.
+  xb::Status Open(const std::string& path);
   bool Write(const void* data, size_t size) override;
-  // Flushes, closes and renames over the target; false with `error` on failure.
-  bool Commit(std::string* error);
+  // Flushes, closes and renames over the target; a failed write before it is reported
+  // here, and on any failure the temporary file is removed.
+  xb::Status Commit();
   ~ReplacementFile() override;  // removes the temporary file unless committed
 
   const std::string& temporary_path() const { return temporary_; }
@@ -29,7 +31,8 @@ class ReplacementFile : public ByteSink {
   void Discard();
   platform::Env* env_ = nullptr;
   std::unique_ptr<platform::File> file_;
-  std::string path_, temporary_, write_error_;
+  std::string path_, temporary_;
+  int write_code_ = platform::kOk;  // the code of the first write that failed
   int64_t written_ = 0;
   bool open_ = false;
 };

@@ -7,18 +7,17 @@
 
 namespace wb {
 
-bool SaveWorkbookFile(const WorkbookData& book, const std::string& path,
-                      const std::string& user_name, std::string* error) {
+xb::Status SaveWorkbookFile(const WorkbookData& book, const std::string& path,
+                            const std::string& user_name) {
   ByteBuffer stream;
-  if (!BuildWorkbookStream(book, user_name, &stream, error)) return false;
+  if (xb::Status built = BuildWorkbookStream(book, user_name, &stream); !built.ok()) return built;
   ReplacementFile file;
-  if (!file.Open(path, error)) return false;
+  if (xb::Status opened = file.Open(path); !opened.ok()) return opened;
   // A failed write is remembered by the file: Commit then reports it and removes the
   // temporary file.
   const std::vector<uint8_t> summary = SummaryInformationStream(PropertiesOf(book, user_name));
-  const bool written = WriteCompoundFile(stream.data(), stream.size(), file, summary);
-  const bool committed = file.Commit(error);
-  return written && committed;
+  WriteCompoundFile(stream.data(), stream.size(), file, summary);
+  return file.Commit();
 }
 
 }  // namespace wb

@@ -4,13 +4,15 @@
 
 #include <string>
 
+#include "runtime/status.h"
 #include "workbook/workbook_data.h"
 
 namespace wb {
 
-// False with `error` set when the workbook is past a limit of the format or the file
-// cannot be written; the old file at `path`, if any, is then left as it was.
-bool SaveWorkbookFile(const WorkbookData& book, const std::string& path,
-                      const std::string& user_name, std::string* error);
+// A failure when the workbook is past a limit of the format (kPastFormatLimit of
+// biff_stream.h) or the file cannot be written (the system's error code); the old file at
+// `path`, if any, is then left as it was.
+xb::Status SaveWorkbookFile(const WorkbookData& book, const std::string& path,
+                            const std::string& user_name);
 
 }  // namespace wb

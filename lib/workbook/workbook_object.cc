@@ -132,9 +132,10 @@ CallResult WorkbookObject::SaveAs(const std::vector<xb::Value>& args) {
       return Failure("This engine saves only Excel 97-2003 workbooks (file format -4143 or 56).");
   }
   std::shared_ptr<AppState> app = app_.lock();
-  std::string error;
-  if (!SaveWorkbookFile(*data_, path, app ? app->options.user_name : std::string(), &error))
-    return Failure("The workbook could not be saved as \"" + path + "\". " + error);
+  const xb::Status saved =
+      SaveWorkbookFile(*data_, path, app ? app->options.user_name : std::string());
+  if (!saved.ok())
+    return Failure("The workbook could not be saved as \"" + path + "\". " + saved.message());
   path_ = path;
   data_->name = FileNameOf(path);
   return Ok(xb::Value::Logical(true));

@@ -166,10 +166,9 @@ std::vector<std::u16string> ReadSst(const std::vector<Record>& records) {
 std::vector<uint8_t> StreamOf(const xb::Value& book_object) {
   auto* book = dynamic_cast<wb::WorkbookObject*>(book_object.object().get());
   std::vector<uint8_t> stream;
-  std::string error;
   EXPECT_NE(book, nullptr);
   if (book != nullptr) {
-    EXPECT_TRUE(wb::BuildWorkbookStream(book->data(), "test", &stream, &error)) << error;
+    EXPECT_EQ(wb::BuildWorkbookStream(book->data(), "test", &stream).message(), "");
   }
   return stream;
 }
