@@ -18,12 +18,14 @@
 #include "automation/com_object.h"
 #include "automation/ole_auto.h"
 #include "automation/server.h"
+#include "error_trap.h"
 #include "recording_dispatch.h"
 #include "runtime/error.h"
 
 namespace automation {
 namespace {
 
+using testing::ErrorTrap;
 using testing::ReceivedArg;
 using testing::ReceivedCall;
 using testing::RecordingDispatch;
@@ -91,22 +93,6 @@ std::optional<std::string> Ansi(const std::wstring& w) {
   if (lost) return std::nullopt;
   return out;
 }
-
-// Captures every error raised and answers with a substitute.
-struct ErrorTrap {
-  std::vector<xb::Error> errors;
-  xb::Value substitute;
-  xb::ErrorHandler previous;
-  ErrorTrap() {
-    previous = xb::SetErrorHandler([this](xb::Error& e) {
-      errors.push_back(e);
-      return substitute;
-    });
-  }
-  ~ErrorTrap() { xb::SetErrorHandler(previous); }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-};
 
 class ComBackend : public ::testing::Test {
  protected:

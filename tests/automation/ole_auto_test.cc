@@ -13,10 +13,13 @@
 
 #include "automation/server.h"
 #include "automation/status_names.h"
+#include "error_trap.h"
 #include "runtime/error.h"
 
 namespace automation {
 namespace {
+
+using testing::ErrorTrap;
 
 const char* KindName(automation::CallKind k) {
   switch (k) {
@@ -72,20 +75,6 @@ automation::CallResult Ok(xb::Value v = {}) {
   r.value = std::move(v);
   return r;
 }
-
-// Captures every error raised and answers with a substitute.
-struct ErrorTrap {
-  std::vector<xb::Error> errors;
-  xb::Value substitute;
-  xb::ErrorHandler previous;
-  ErrorTrap() {
-    previous = xb::SetErrorHandler([this](xb::Error& e) {
-      errors.push_back(e);
-      return substitute;
-    });
-  }
-  ~ErrorTrap() { xb::SetErrorHandler(previous); }
-};
 
 struct FactoryScope {
   ServerFactory previous;
