@@ -70,6 +70,10 @@ $graphics
 REG
   "$loader" regedit /S "$reg" </dev/null >/dev/null 2>&1
   "$server" -w </dev/null >/dev/null 2>&1
+  # One whole ordinary start of the new prefix (its services and desktop), waited for,
+  # so the first programs find it as every later run does.
+  "$loader" wineboot </dev/null >/dev/null 2>&1
+  "$server" -w </dev/null >/dev/null 2>&1
   touch "$prefix/.xlsamples-ready"
 }
 
