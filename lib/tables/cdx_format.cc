@@ -153,6 +153,10 @@ void Mark(std::vector<bool>& seen, uint32_t offset) {
 
 // The readers below say what is wrong as text while they walk; the public functions at
 // the end give it as the corruption status.
+xb::Status StatusOf(std::string why) {
+  return why.empty() ? xb::Status() : Corruption(std::move(why));
+}
+
 std::string TagKeysText(const CdxFile& file, const CdxTag& tag, uint8_t pad,
                         std::vector<KeyEntry>& out);
 
@@ -201,8 +205,7 @@ std::string ParseCdxText(uint64_t size, CdxPageReader read, CdxFile& out,
 
 xb::Status ParseCdx(uint64_t size, CdxPageReader read, CdxFile& out,
                     const std::vector<std::string>& unwalked) {
-  std::string why = ParseCdxText(size, std::move(read), out, unwalked);
-  return why.empty() ? xb::Status() : Corruption(std::move(why));
+  return StatusOf(ParseCdxText(size, std::move(read), out, unwalked));
 }
 
 xb::Status ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
@@ -265,14 +268,12 @@ std::string TagKeysText(const CdxFile& file, const CdxTag& tag, uint8_t pad,
 
 xb::Status TagRecords(const CdxFile& file, const CdxTag& tag, uint32_t max_recno,
                       std::vector<uint32_t>& out) {
-  std::string why = TagRecordsText(file, tag, max_recno, out);
-  return why.empty() ? xb::Status() : Corruption(std::move(why));
+  return StatusOf(TagRecordsText(file, tag, max_recno, out));
 }
 
 xb::Status TagKeys(const CdxFile& file, const CdxTag& tag, uint8_t pad,
                    std::vector<KeyEntry>& out) {
-  std::string why = TagKeysText(file, tag, pad, out);
-  return why.empty() ? xb::Status() : Corruption(std::move(why));
+  return StatusOf(TagKeysText(file, tag, pad, out));
 }
 
 uint8_t PadForKey(const std::string& key_text, const std::vector<FieldInfo>& fields) {
