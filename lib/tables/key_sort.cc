@@ -13,6 +13,11 @@ namespace tables {
 namespace {
 
 constexpr size_t kSmallGroup = 32;
+// A group whose remaining key bytes fit in about this much is copied together first:
+// its keys lie scattered over the whole key array, and each level of the sort would
+// otherwise fetch every one of them from memory again.
+constexpr size_t kGatherBytes = size_t(1) << 20;
+constexpr size_t kGatherMin = 256;         // below this the copying does not pay
 constexpr size_t kParallelGroup = 100000;  // below this a second thread does not pay
 
 // Eight key bytes from `depth` on as one number (zeros past the key's end) beside the
@@ -30,6 +35,9 @@ struct Sorter {
   Entry* base;  // the whole array: a group's scratch is at the same place in `scratch`
   std::vector<Entry> scratch;
   int threads = 1;
+  bool gathered = false;  // the keys are a group's copy already
+
+  void SortGathered(Entry* first, Entry* last, size_t depth);
 
   uint64_t PrefixAt(uint32_t index, size_t depth) const {
     const uint8_t* k = keys + size_t(index) * length + depth;
@@ -55,6 +63,8 @@ struct Sorter {
     const size_t n = size_t(last - first);
     if (n < 2 || depth >= length) return;
     if (n <= kSmallGroup) return SmallSort(first, last, depth);
+    if (depth > 0 && !gathered && n >= kGatherMin && n * (length - depth) <= kGatherBytes)
+      return SortGathered(first, last, depth);
     size_t count[8][256] = {};
     for (Entry* e = first; e != last; ++e) {
       e->prefix = PrefixAt(e->index, depth);
@@ -95,6 +105,22 @@ struct Sorter {
     helper.join();
   }
 };
+
+// Sorts a group on a copy of its keys' remaining bytes, laid out side by side. The
+// group comes in ascending index order, so the copy's order breaks ties the same way.
+void Sorter::SortGathered(Entry* first, Entry* last, size_t depth) {
+  const size_t n = size_t(last - first), rest = length - depth;
+  std::vector<uint8_t> local(n * rest);
+  std::vector<uint32_t> index(n);
+  for (size_t i = 0; i < n; ++i) {
+    index[i] = first[i].index;
+    std::memcpy(&local[i * rest], keys + size_t(first[i].index) * length + depth, rest);
+    first[i].index = uint32_t(i);
+  }
+  Sorter sub{local.data(), rest, first, std::vector<Entry>(n), 1, true};
+  sub.Sort(first, last, 0);
+  for (Entry* e = first; e != last; ++e) e->index = index[e->index];
+}
 
 uint64_t HashKey(const uint8_t* k, size_t length) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ length;

@@ -228,5 +228,41 @@ TEST(SortKeysTest, TwoThreadsGiveTheOrderOfOne) {
   }
 }
 
+// Keys shaped like a name and a number (a few names padded to a width, then a short
+// tail with repeats): groups of one name are large and share many bytes, and each is
+// sorted on a copy of its keys.
+TEST(SortKeysTest, KeysSharingLongPrefixesSortAsByComparison) {
+  std::mt19937 random(3);
+  struct Case {
+    int names;
+    uint32_t count;
+    int tail_alphabet;
+  } cases[] = {{20, 50000, 10}, {3, 200000, 4}, {1, 3000, 2}, {400, 100000, 256}};
+  const size_t name_width = 30, length = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("names " + std::to_string(c.names) + " count " + std::to_string(c.count));
+    std::vector<std::string> names;
+    for (int i = 0; i < c.names; ++i) {
+      std::string name = "Customer " + std::to_string(random() % 100000);
+      name.resize(name_width, ' ');
+      names.push_back(name);
+    }
+    std::vector<uint8_t> keys(length * c.count);
+    for (uint32_t i = 0; i < c.count; ++i) {
+      uint8_t* k = &keys[size_t(i) * length];
+      std::memcpy(k, names[random() % names.size()].data(), name_width);
+      for (size_t b = name_width; b < length; ++b)
+        k[b] = uint8_t('0' + random() % unsigned(c.tail_alphabet));
+    }
+    std::vector<uint32_t> expected(c.count);
+    for (uint32_t i = 0; i < c.count; ++i) expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(), [&](uint32_t x, uint32_t y) {
+      return std::memcmp(&keys[size_t(x) * length], &keys[size_t(y) * length], length) < 0;
+    });
+    EXPECT_EQ(SortKeys(keys.data(), length, c.count, 1), expected);
+    EXPECT_EQ(SortKeys(keys.data(), length, c.count, 2), expected);
+  }
+}
+
 }  // namespace
 }  // namespace tables_test
