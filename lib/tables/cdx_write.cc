@@ -13,6 +13,7 @@
 #include "platform/env.h"
 #include "tables/bytes.h"
 #include "tables/cdx_format.h"
+#include "tables/key_bytes.h"
 
 namespace tables {
 namespace {
@@ -143,10 +144,10 @@ class LeafPacker {
     uint8_t* e = page_ + 24 + n_ * uint32_t(entry_size_);
     for (int b = 0; b < entry_size_; ++b) e[b] = uint8_t(v >> (8 * b));
     key_end_ -= stored;
-    std::memcpy(page_ + key_end_, k + dup, stored);
+    CopyKeyBytes(page_ + key_end_, k + dup, stored);
     ++n_;
     // The key source may reuse its bytes: keep a copy for the next comparison.
-    std::memcpy(prev_key_.data(), k, size_t(key_length_));
+    CopyKeyBytes(reinterpret_cast<uint8_t*>(prev_key_.data()), k, size_t(key_length_));
     has_prev_ = true;
     prev_sig_ = sig;
     prev_recno_ = recno;

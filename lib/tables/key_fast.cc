@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "tables/key_bytes.h"
 #include "tables/key_recipe.h"
 
 namespace tables {
@@ -103,14 +104,14 @@ void FastKey::Extract(const uint8_t* record, uint8_t* out) const {
     uint8_t* to = out + s.out_offset;
     switch (s.kind) {
       case Step::Kind::kCopy:
-        std::memcpy(to, raw, size_t(s.length));
+        CopyKeyBytes(to, raw, size_t(s.length));
         break;
       case Step::Kind::kLower:
         for (int i = 0; i < s.length; ++i) to[i] = kLower[raw[i]];
         break;
       case Step::Kind::kStr:
         if (CanonicalNumber(raw, s.field->width, s.field->decimals)) {
-          std::memcpy(to, raw, size_t(s.length));
+          CopyKeyBytes(to, raw, size_t(s.length));
         } else {
           const xb::Value v = DecodeField(*s.field, raw, false);
           const std::string text = StrInWidth(v.number(), s.field->width, s.field->decimals);

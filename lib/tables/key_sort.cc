@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/system.h"
+#include "tables/key_bytes.h"
 
 namespace tables {
 namespace {
@@ -49,8 +50,8 @@ struct Sorter {
 
   void SmallSort(Entry* first, Entry* last, size_t depth) {
     std::sort(first, last, [&](const Entry& x, const Entry& y) {
-      int c = std::memcmp(keys + size_t(x.index) * length + depth,
-                          keys + size_t(y.index) * length + depth, length - depth);
+      int c = CompareKeyBytes(keys + size_t(x.index) * length + depth,
+                              keys + size_t(y.index) * length + depth, length - depth);
       return c != 0 ? c < 0 : x.index < y.index;
     });
   }
@@ -114,7 +115,7 @@ void Sorter::SortGathered(Entry* first, Entry* last, size_t depth) {
   std::vector<uint32_t> index(n);
   for (size_t i = 0; i < n; ++i) {
     index[i] = first[i].index;
-    std::memcpy(&local[i * rest], keys + size_t(first[i].index) * length + depth, rest);
+    CopyKeyBytes(&local[i * rest], keys + size_t(first[i].index) * length + depth, rest);
     first[i].index = uint32_t(i);
   }
   Sorter sub{local.data(), rest, first, std::vector<Entry>(n), 1, true};
@@ -160,7 +161,7 @@ bool SortByDistinctKeys(const uint8_t* keys, size_t length, uint32_t count,
         first.push_back(i);
         break;
       }
-      if (std::memcmp(keys + size_t(first[d]) * length, k, length) == 0) {
+      if (CompareKeyBytes(keys + size_t(first[d]) * length, k, length) == 0) {
         id[i] = d;
         break;
       }
@@ -171,7 +172,7 @@ bool SortByDistinctKeys(const uint8_t* keys, size_t length, uint32_t count,
   const uint32_t distinct = uint32_t(first.size());
   std::vector<uint8_t> values(size_t(distinct) * length);
   for (uint32_t d = 0; d < distinct; ++d)
-    std::memcpy(&values[size_t(d) * length], keys + size_t(first[d]) * length, length);
+    CopyKeyBytes(&values[size_t(d) * length], keys + size_t(first[d]) * length, length);
   const std::vector<uint32_t> by_value = SortKeys(values.data(), length, distinct, threads);
   std::vector<uint32_t> start(distinct + 1, 0);  // by distinct number: first place
   std::vector<uint32_t> rank(distinct);
@@ -233,10 +234,16 @@ KeyRunSorter::~KeyRunSorter() {
 
 uint8_t* KeyRunSorter::Next() {
   if (held_ == capacity_ && !Spill()) return nullptr;
-  if (keys_.size() < (held_ + 1) * length_)
-    keys_.resize(std::min(capacity_, std::max<size_t>(held_ * 2, 1024)) * length_);
+  if (held_ == room_) {
+    const size_t room =
+        std::min(capacity_, std::max<size_t>({size_t(held_) * 2, 1024, size_t(expected_)}));
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[room * length_]);
+    if (held_) std::memcpy(grown.get(), keys_.get(), size_t(held_) * length_);
+    keys_ = std::move(grown);
+    room_ = room;
+  }
   ++total_;
-  return keys_.data() + held_++ * length_;
+  return keys_.get() + held_++ * length_;
 }
 
 // Sorts the keys held and appends them to the temporary file as one run.
@@ -252,29 +259,28 @@ bool KeyRunSorter::Spill() {
     file_ = error ? nullptr : std::fopen(path_.c_str(), "w+b");
     if (!file_) return !(failed_ = true);
   }
-  const std::vector<uint32_t> order = SortKeys(keys_.data(), length_, held_, threads_);
+  const std::vector<uint32_t> order = SortKeys(keys_.get(), length_, held_, threads_);
   auto run = std::make_unique<Run>();
   run->offset = runs_.empty()
                     ? 0
                     : runs_.back()->offset + int64_t(runs_.back()->count) * int64_t(length_ + 4);
   run->count = held_;
   const uint32_t first_recno = total_ - held_ + 1;
-  std::vector<uint8_t> out;
-  out.reserve(kReadBuffer + length_ + 4);
+  const size_t entry = length_ + 4;
+  std::vector<uint8_t> out(std::max<size_t>(1, kReadBuffer / entry) * entry);
+  size_t used = 0;
   if (SeekTo(file_, run->offset) != 0) return !(failed_ = true);
   for (uint32_t i : order) {
-    const uint8_t* k = keys_.data() + size_t(i) * length_;
-    out.insert(out.end(), k, k + length_);
+    CopyKeyBytes(&out[used], keys_.get() + size_t(i) * length_, length_);
     const uint32_t recno = first_recno + i;
-    out.insert(out.end(), reinterpret_cast<const uint8_t*>(&recno),
-               reinterpret_cast<const uint8_t*>(&recno) + 4);
-    if (out.size() >= kReadBuffer) {
-      if (std::fwrite(out.data(), 1, out.size(), file_) != out.size()) return !(failed_ = true);
-      out.clear();
+    std::memcpy(&out[used + length_], &recno, 4);
+    used += entry;
+    if (used == out.size()) {
+      if (std::fwrite(out.data(), 1, used, file_) != used) return !(failed_ = true);
+      used = 0;
     }
   }
-  if (!out.empty() && std::fwrite(out.data(), 1, out.size(), file_) != out.size())
-    return !(failed_ = true);
+  if (used && std::fwrite(out.data(), 1, used, file_) != used) return !(failed_ = true);
   runs_.push_back(std::move(run));
   held_ = 0;
   return true;
@@ -282,12 +288,12 @@ bool KeyRunSorter::Spill() {
 
 bool KeyRunSorter::Finish() {
   if (runs_.empty()) {
-    order_ = SortKeys(keys_.data(), length_, held_, threads_);
+    order_ = SortKeys(keys_.get(), length_, held_, threads_);
     return Rewind();
   }
   if (held_ && !Spill()) return false;
-  keys_.clear();
-  keys_.shrink_to_fit();
+  keys_.reset();
+  room_ = 0;
   return Rewind();
 }
 
@@ -322,7 +328,7 @@ bool KeyRunSorter::Rewind() {
   auto later = [this](size_t a, size_t b) {  // heap order: the smallest key on top
     const uint8_t* ka = runs_[a]->buffer.data() + runs_[a]->at * (length_ + 4);
     const uint8_t* kb = runs_[b]->buffer.data() + runs_[b]->at * (length_ + 4);
-    int c = std::memcmp(ka, kb, length_);
+    int c = CompareKeyBytes(ka, kb, length_);
     return c != 0 ? c > 0 : a > b;  // earlier runs hold the lower record numbers
   };
   std::make_heap(heap_.begin(), heap_.end(), later);
@@ -333,7 +339,7 @@ bool KeyRunSorter::Read(const uint8_t** key, uint32_t* recno) {
   if (runs_.empty()) {
     if (read_ >= order_.size()) return false;
     const uint32_t i = order_[read_++];
-    *key = keys_.data() + size_t(i) * length_;
+    *key = keys_.get() + size_t(i) * length_;
     *recno = i + 1;
     return true;
   }
@@ -341,7 +347,7 @@ bool KeyRunSorter::Read(const uint8_t** key, uint32_t* recno) {
   auto later = [this](size_t a, size_t b) {
     const uint8_t* ka = runs_[a]->buffer.data() + runs_[a]->at * (length_ + 4);
     const uint8_t* kb = runs_[b]->buffer.data() + runs_[b]->at * (length_ + 4);
-    int c = std::memcmp(ka, kb, length_);
+    int c = CompareKeyBytes(ka, kb, length_);
     return c != 0 ? c > 0 : a > b;
   };
   // The entry handed out last stays valid until this call: advance its run now.

@@ -28,6 +28,9 @@ class KeyRunSorter {
   KeyRunSorter(const KeyRunSorter&) = delete;
   KeyRunSorter& operator=(const KeyRunSorter&) = delete;
 
+  // The number of keys that will come: room for them (up to the budget) is taken at
+  // once instead of growing as they come.
+  void Expect(uint32_t count) { expected_ = count; }
   // Room for the next record's key (key_length bytes), valid until the next call. Null
   // when a full run could not be written to the temporary file.
   uint8_t* Next();
@@ -45,8 +48,10 @@ class KeyRunSorter {
   bool Fill(size_t run);
 
   size_t length_;
-  size_t capacity_;              // keys held in memory
-  std::vector<uint8_t> keys_;    // the current run, unsorted, then sorted in place
+  size_t capacity_;                  // keys held in memory
+  std::unique_ptr<uint8_t[]> keys_;  // the current run, unsorted; not zeroed
+  size_t room_ = 0;                  // keys keys_ has room for
+  uint32_t expected_ = 0;
   std::vector<uint32_t> order_;  // in memory: the sorted indexes
   uint32_t held_ = 0;            // keys in keys_
   uint32_t total_ = 0;

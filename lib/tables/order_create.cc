@@ -149,6 +149,7 @@ void ComputeKeys(Area& a, std::vector<Build>& builds) {
     b.sorter = std::make_unique<KeyRunSorter>(
         size_t(b.shape.length), kKeyMemoryBudget / total_length * size_t(b.shape.length),
         std::thread::hardware_concurrency() > 1 ? 2 : 1);
+  for (auto& b : builds) b.sorter->Expect(n);
   const uint32_t saved_pos = a.pos;
   const int saved_order = a.order;
   a.order = 0;

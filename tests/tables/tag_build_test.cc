@@ -13,6 +13,7 @@
 
 #include "shell/table_startup.h"
 #include "table_fixture.h"
+#include "tables/key_bytes.h"
 #include "tables/key_sort.h"
 #include "tools/sample_data.h"
 
@@ -225,6 +226,36 @@ TEST(SortKeysTest, TwoThreadsGiveTheOrderOfOne) {
                                     &keys[size_t(one[i]) * c.length], c.length);
       ASSERT_TRUE(order < 0 || (order == 0 && one[i - 1] < one[i])) << i;
     }
+  }
+}
+
+// The in-line key comparison and copy against the C library's, for every length a key
+// can have up to a few words and a difference at every place, high bytes included.
+TEST(KeyBytesTest, CompareAndCopyAsTheLibraryDoes) {
+  std::mt19937 random(5);
+  for (size_t length = 0; length <= 41; ++length) {
+    SCOPED_TRACE("length " + std::to_string(length));
+    std::vector<uint8_t> a(length), b(length);
+    for (auto& x : a) x = uint8_t(random());
+    b = a;
+    EXPECT_EQ(CompareKeyBytes(a.data(), b.data(), length), 0);
+    for (size_t at = 0; at < length; ++at) {
+      for (uint8_t other : {uint8_t(a[at] ^ 0x80), uint8_t(a[at] + 1), uint8_t(a[at] - 1)}) {
+        b = a;
+        b[at] = other;
+        // A difference later must not count: the first one decides.
+        for (size_t later = at + 1; later < length; ++later) b[later] = uint8_t(random());
+        const int expected = std::memcmp(a.data(), b.data(), length);
+        const int got = CompareKeyBytes(a.data(), b.data(), length);
+        ASSERT_EQ(got < 0, expected < 0) << at;
+        ASSERT_EQ(got > 0, expected > 0) << at;
+      }
+    }
+    std::vector<uint8_t> copy(length + 2, 0xEE);
+    CopyKeyBytes(copy.data() + 1, a.data(), length);
+    EXPECT_EQ(std::vector<uint8_t>(copy.begin() + 1, copy.end() - 1), a);
+    EXPECT_EQ(copy.front(), 0xEE);
+    EXPECT_EQ(copy.back(), 0xEE);
   }
 }
 
