@@ -42,6 +42,12 @@ inline uint64_t Ordered(const uint8_t* p, size_t n) {
 
 }  // namespace key_bytes_detail
 
+// The first eight bytes of a key (all of a shorter one, zeros after) as a number that
+// orders as the bytes do: keys of one length whose prefixes differ compare as these.
+inline uint64_t KeyPrefix(const uint8_t* p, size_t n) {
+  return key_bytes_detail::Ordered(p, n < 8 ? n : 8);
+}
+
 inline int CompareKeyBytes(const uint8_t* a, const uint8_t* b, size_t n) {
   using key_bytes_detail::Ordered;
   size_t i = 0;

@@ -217,6 +217,8 @@ struct KeyRunSorter::Run {
   uint32_t next = 0;  // entries read from the file
   std::vector<uint8_t> buffer;
   size_t at = 0, filled = 0;  // entries in the buffer: current and held
+  uint64_t prefix = 0;        // of the current entry's key
+  bool done = false;          // every entry handed out
 };
 
 KeyRunSorter::KeyRunSorter(size_t key_length, size_t budget_bytes, int threads)
@@ -312,6 +314,7 @@ bool KeyRunSorter::Fill(size_t r) {
   run.next += uint32_t(n);
   run.at = 0;
   run.filled = n;
+  run.prefix = KeyPrefix(run.buffer.data(), length_);
   return true;
 }
 
@@ -319,20 +322,41 @@ bool KeyRunSorter::Rewind() {
   read_ = 0;
   if (runs_.empty()) return !failed_;
   std::fflush(file_);
-  heap_.clear();
-  for (size_t r = 0; r < runs_.size(); ++r) {
+  const size_t k = runs_.size();
+  for (size_t r = 0; r < k; ++r) {
     runs_[r]->next = 0;
-    if (Fill(r)) heap_.push_back(r);
+    runs_[r]->done = !Fill(r);
+    if (failed_) return false;
   }
-  if (failed_) return false;
-  auto later = [this](size_t a, size_t b) {  // heap order: the smallest key on top
-    const uint8_t* ka = runs_[a]->buffer.data() + runs_[a]->at * (length_ + 4);
-    const uint8_t* kb = runs_[b]->buffer.data() + runs_[b]->at * (length_ + 4);
-    int c = CompareKeyBytes(ka, kb, length_);
-    return c != 0 ? c > 0 : a > b;  // earlier runs hold the lower record numbers
-  };
-  std::make_heap(heap_.begin(), heap_.end(), later);
+  // A tree of losers over the runs: the leaves are k..2k-1, node n holds the loser of
+  // the match between its children's winners, and winner_ the run with the smallest key.
+  std::vector<size_t> winners(2 * k);
+  for (size_t r = 0; r < k; ++r) winners[k + r] = r;
+  losers_.assign(k, 0);
+  for (size_t n = k - 1; n >= 1; --n) {
+    const size_t a = winners[2 * n], b = winners[2 * n + 1];
+    const bool a_wins = Before(a, b);
+    winners[n] = a_wins ? a : b;
+    losers_[n] = a_wins ? b : a;
+  }
+  winner_ = k > 1 ? winners[1] : 0;
   return true;
+}
+
+// Whether run a's current entry comes before run b's: by key, then the earlier run
+// (earlier runs hold the lower record numbers); a used-up run comes last.
+bool KeyRunSorter::Before(size_t a, size_t b) const {
+  const Run& x = *runs_[a];
+  const Run& y = *runs_[b];
+  if (x.done || y.done) return !x.done && (y.done || a < b);
+  if (x.prefix != y.prefix) return x.prefix < y.prefix;
+  if (length_ > 8) {
+    const size_t entry = length_ + 4;
+    const int c = CompareKeyBytes(x.buffer.data() + x.at * entry + 8,
+                                  y.buffer.data() + y.at * entry + 8, length_ - 8);
+    if (c != 0) return c < 0;
+  }
+  return a < b;
 }
 
 bool KeyRunSorter::Read(const uint8_t** key, uint32_t* recno) {
@@ -343,31 +367,27 @@ bool KeyRunSorter::Read(const uint8_t** key, uint32_t* recno) {
     *recno = i + 1;
     return true;
   }
-  if (heap_.empty() || failed_) return false;
-  auto later = [this](size_t a, size_t b) {
-    const uint8_t* ka = runs_[a]->buffer.data() + runs_[a]->at * (length_ + 4);
-    const uint8_t* kb = runs_[b]->buffer.data() + runs_[b]->at * (length_ + 4);
-    int c = CompareKeyBytes(ka, kb, length_);
-    return c != 0 ? c > 0 : a > b;
-  };
-  // The entry handed out last stays valid until this call: advance its run now.
-  if (read_ > 0) {
-    std::pop_heap(heap_.begin(), heap_.end(), later);
-    const size_t r = heap_.back();
-    Run& run = *runs_[r];
-    if (++run.at == run.filled && !Fill(r)) {
-      heap_.pop_back();
+  if (failed_) return false;
+  const size_t entry = length_ + 4;
+  // The entry handed out last stays valid until this call: advance its run now, and
+  // let it play its way up against the losers on its path.
+  if (read_ > 0 && !runs_[winner_]->done) {
+    Run& run = *runs_[winner_];
+    if (++run.at == run.filled) {
+      run.done = !Fill(winner_);
       if (failed_) return false;
     } else {
-      std::push_heap(heap_.begin(), heap_.end(), later);
+      run.prefix = KeyPrefix(run.buffer.data() + run.at * entry, length_);
     }
-    if (heap_.empty()) return false;
+    for (size_t n = (winner_ + runs_.size()) / 2; n >= 1; n /= 2)
+      if (Before(losers_[n], winner_)) std::swap(losers_[n], winner_);
   }
+  const Run& top = *runs_[winner_];
+  if (top.done) return false;
   ++read_;
-  const Run& top = *runs_[heap_.front()];
-  const uint8_t* entry = top.buffer.data() + top.at * (length_ + 4);
-  *key = entry;
-  std::memcpy(recno, entry + length_, 4);
+  const uint8_t* at = top.buffer.data() + top.at * entry;
+  *key = at;
+  std::memcpy(recno, at + length_, 4);
   return true;
 }
 

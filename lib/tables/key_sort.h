@@ -59,7 +59,9 @@ class KeyRunSorter {
   std::FILE* file_ = nullptr;
   std::string path_;
   std::vector<std::unique_ptr<Run>> runs_;
-  std::vector<size_t> heap_;  // runs by their current key, then run number
+  bool Before(size_t a, size_t b) const;
+  std::vector<size_t> losers_;  // the merge's tree of losers, by node (see Rewind)
+  size_t winner_ = 0;           // the run whose entry comes next
   bool failed_ = false;
   int threads_;
 };
