@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -358,6 +360,32 @@ int CopyTag(const CdxFile& old, const CdxTag& tag, uint64_t header, const CdxWri
   return out.Flush();
 }
 
+// Runs work(i) for i in 0..count-1, on two threads where there are two and more than
+// one item; an exception of either thread (out of memory) comes out here.
+template <class Work>
+void ForEachOnTwoThreads(size_t count, Work work) {
+  std::atomic<size_t> next{0};
+  std::exception_ptr failed;
+  std::mutex failed_lock;
+  auto run = [&] {
+    try {
+      for (size_t i; (i = next++) < count;) work(i);
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(failed_lock);
+      if (!failed) failed = std::current_exception();
+      next = count;  // the other thread stops after its current item
+    }
+  };
+  if (count > 1 && std::thread::hardware_concurrency() > 1) {
+    std::thread helper(run);
+    run();
+    helper.join();
+  } else {
+    run();
+  }
+  if (failed) std::rethrow_exception(failed);
+}
+
 // An in-memory file for the directory and the image wrappers.
 CdxWriter ImageWriter(std::vector<uint8_t>& image) {
   return [&image](uint64_t offset, const uint8_t* data, size_t n) {
@@ -375,19 +403,7 @@ int WriteCdx(const CdxFile* old, const std::vector<size_t>& keep,
   // there are two), then the directory, whose size depends on the offsets it holds; then
   // every page is written where it belongs.
   std::vector<uint64_t> leaves(adds.size());
-  {
-    std::atomic<size_t> next{0};
-    auto count = [&] {
-      for (size_t i; (i = next++) < adds.size();) leaves[i] = CountLeaves(*adds[i]);
-    };
-    if (adds.size() > 1 && std::thread::hardware_concurrency() > 1) {
-      std::thread helper(count);
-      count();
-      helper.join();
-    } else {
-      count();
-    }
-  }
+  ForEachOnTwoThreads(adds.size(), [&](size_t i) { leaves[i] = CountLeaves(*adds[i]); });
   struct Placed {
     std::string name;
     uint64_t header;  // from the start of the tags

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -220,6 +222,31 @@ TEST(CdxStreamTest, FailuresOfTheFilesAreReported) {
                 },
                 &size),
             platform::kReadFault);
+}
+
+// Running out of memory while the keys are read (the reading may run on a second
+// thread) reaches the caller as the exception, which the tag build turns into its
+// memory error; it must never end the program.
+TEST(CdxStreamTest, OutOfMemoryWhileReadingKeysReachesTheCaller) {
+  const Keys keys = MakeKeys(2000, 10, ' ', 4);
+  std::vector<NewTag> tags;
+  for (int i = 0; i < 3; ++i) {
+    NewTag t = TagOf("M" + std::to_string(i), keys, ' ');
+    t.keys = nullptr;
+    t.recnos = nullptr;
+    auto at = std::make_shared<size_t>(0);
+    t.rewind = [at, i] {
+      *at = 0;
+      if (i == 2) throw std::bad_alloc();
+    };
+    t.next = [&keys, at](const uint8_t** key, uint32_t* recno) {
+      *key = keys.bytes.data() + *at * size_t(keys.length);
+      *recno = keys.recnos[(*at)++];
+    };
+    tags.push_back(std::move(t));
+  }
+  const std::vector<const NewTag*> list = {&tags[0], &tags[1], &tags[2]};
+  EXPECT_THROW(BuildCdx(nullptr, {}, list), std::bad_alloc);
 }
 
 }  // namespace
