@@ -17,6 +17,7 @@ void OpenWithSampleTags(int area, const std::string& file, const SampleTagNames&
   tables::SelectArea(area);
   tables::OpenOptions open;
   open.file = file;
+  open.tags_follow = true;
   tables::OpenTable(open);  // the outcome is not looked at: an empty area raises below
   // The three tags as three successive creations would leave them, built in one pass.
   tables::CreateOrders(SampleTagRequests(names));

@@ -52,7 +52,8 @@ struct Area {
   std::unique_ptr<platform::File> index_file;
   std::string index_path;
   bool index_attached = false;
-  uint64_t index_stamp = 0;  // the index file's change stamp when its orders were read
+  uint64_t index_stamp = 0;      // the index file's change stamp when its orders were read
+  bool orders_deferred = false;  // opened with tags_follow: the orders are read later
   std::vector<Order> orders;
   int order = 0;  // controlling order, 0 = record order
   // Cursor: position in the controlling order's sequence; count() means end of table.
@@ -107,8 +108,9 @@ std::string CompanionPath(platform::Env* env, const std::string& table_path,
 bool OpenIndexFile(Area& a, platform::OpenMode mode, const char* operation);
 // Reads the production index under a shared lock and loads its orders; a damaged one is
 // set aside without a dialog (the table opens without orders, the next tag build starts
-// the file afresh).
-void OpenProductionIndex(Area& a);
+// the file afresh). With `defer`, only opens the file: orders_deferred is set and the
+// orders are read by the tag build that follows.
+void OpenProductionIndex(Area& a, bool defer);
 // Reads the index file under its shared rebuild lock and loads its orders, keeping the
 // current order number and record. With `wait` the lock is waited for as LockRebuild
 // does (and may raise); without, a held lock fails at once. Not ok, with the orders

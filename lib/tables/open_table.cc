@@ -104,13 +104,19 @@ std::string CompanionPath(platform::Env* env, const std::string& table_path,
   return preferred;
 }
 
-void OpenProductionIndex(Area& a) {
+void OpenProductionIndex(Area& a, bool defer) {
   a.index_path = CompanionPath(a.env, a.path, ".cdx");
   if (!(a.header.table_flags & kProductionIndexFlag) || !a.env->FileExists(a.index_path)) return;
   if (!OpenIndexFile(a, a.read_only ? platform::OpenMode::kRead : platform::OpenMode::kReadWrite,
                      "OPEN"))
     return;
   a.index_attached = true;
+  if (defer) {
+    // Reading every tag's records now would be thrown away by the rebuild that follows.
+    a.orders_deferred = true;
+    a.index_stamp = a.index_file->ChangeStamp();
+    return;
+  }
   // A damaged index is set aside: start-up rebuilds every tag, and the first build
   // starts the file afresh. The table opens without orders meanwhile.
   if (!ReadIndexOrders(a, /*wait=*/true).ok()) a.orders.clear();
@@ -166,7 +172,7 @@ bool OpenTable(const OpenOptions& o) {
   }
   a.alias = o.alias.empty() ? Upper(BaseName(o.file)) : Upper(o.alias);
   a.open = true;
-  OpenProductionIndex(a);
+  OpenProductionIndex(a, o.tags_follow);
   a.order = 0;
   a.pos = 0;
   a.bof = a.count() == 0;

@@ -349,6 +349,9 @@ std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
         o.recnos = {};
         o.where_ = {};
       }
+    // Orders not read at open are not read from a file that a failed rewrite may have
+    // left half written: the area then has none.
+    a.orders_deferred = false;
     uint64_t size = 0;
     code = WriteCdx(
         have_old ? &old : nullptr, kept, tag_list,
@@ -451,6 +454,7 @@ bool CreateOrdersOnce(const std::vector<TagRequest>& requests) {
     orders.push_back(std::move(o));
   }
   a.orders = std::move(orders);
+  a.orders_deferred = false;
   if (attached_now) MarkProductionIndex(a);
   a.order = int(a.orders.size());
   a.pos = 0;
@@ -488,6 +492,10 @@ bool CreateOrders(const std::vector<TagRequest>& requests) {
       return false;
     }
   });
+  // Opened for this build and the index not rewritten: the tags it has are read now.
+  if (a.orders_deferred && a.open && a.index_file && !ReadIndexOrders(a, /*wait=*/true).ok())
+    a.orders.clear();
+  a.orders_deferred = false;
   return ran && created;
 }
 

@@ -89,6 +89,7 @@ xb::Status ReadIndexOrders(Area& a, bool wait) {
   std::vector<Order> saved = std::move(a.orders);
   if (read.ok()) read = LoadOrders(a, cdx);
   UnlockRebuild(a);
+  if (read.ok()) a.orders_deferred = false;
   if (!read.ok()) {
     a.orders = std::move(saved);
     return read;

@@ -62,6 +62,10 @@ struct OpenOptions {
   std::string alias;           // empty: upper-case file name without path and extension
   std::optional<bool> shared;  // unset: shared unless the exclusive setting is on
   bool read_only = false;
+  // The caller creates the table's tags next (the program's start-up): the orders of the
+  // production index are not read now. CreateOrders reads the tags it keeps when it
+  // rewrites the index, and every tag when it does not get that far.
+  bool tags_follow = false;
 };
 
 // Opens a table into the current (or a new) area, closing what was there, and opens

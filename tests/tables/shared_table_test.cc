@@ -6,6 +6,7 @@
 #include <random>
 
 #include "memory_fixture.h"
+#include "shell/table_startup.h"
 #include "tables/area.h"
 #include "tables/bytes.h"
 #include "tables/cdx_format.h"
@@ -282,6 +283,43 @@ TEST_F(SharedTableTest, AHeldRebuildLock) {
   EXPECT_GE(env_.NowMicros() - start, 2 * kLockWaitMicros);
   EXPECT_EQ(OrderCount(), 3);
   EXPECT_EQ(OrderTagName(1, 3), "EXCEL1");  // rebuilt at the end of the list
+}
+
+// Start-up opens a table without reading its tags, since it rebuilds them next. When
+// the rebuild cannot take the lock, the tags the file has are read after all (under
+// the same bound and answers); with the lock held throughout and Default twice, the
+// table opens without orders, as when the lock is held at open.
+TEST_F(SharedTableTest, AStartUpThatCannotRebuildReadsTheTagsTheFileHas) {
+  WriteSamples();
+  ASSERT_TRUE(Open("PRODUCT.DBF"));
+  CreateSampleTags();
+  CloseAll();
+  std::unique_ptr<platform::File> holder;
+  ASSERT_EQ(env_.Open(Path("PRODUCT.cdx"), platform::OpenMode::kReadWrite, true, &holder), 0);
+  ASSERT_EQ(holder->Lock(kRebuildLockOffset, 1, true), 0);
+
+  shell::OpenWithSampleTags(1, Path("PRODUCT.DBF"), shell::kProductTags);
+  ASSERT_EQ(recorder_.errors.size(), 2u);
+  for (const xb::Error& e : recorder_.errors) EXPECT_EQ(e.gen_code, 41);
+  EXPECT_TRUE(IsOpen());
+  EXPECT_EQ(OrderCount(), 0);
+  CloseAll();
+
+  // The build gives up (Default); the holder lets go while the tags are waited for.
+  int raised = 0;
+  xb::SetErrorHandler([&](xb::Error& err) {
+    EXPECT_EQ(err.gen_code, 41);
+    if (++raised == 1) return xb::Value::Logical(false);
+    holder.reset();
+    return xb::Value::Logical(true);
+  });
+  shell::OpenWithSampleTags(1, Path("PRODUCT.DBF"), shell::kProductTags);
+  EXPECT_EQ(raised, 2);
+  ASSERT_EQ(OrderCount(), 3);
+  EXPECT_EQ(OrderTagName(1, 2), "EXCEL2");
+  SetOrder(2);
+  GoTop();
+  EXPECT_EQ(KeyCount(), 320);
 }
 
 }  // namespace
