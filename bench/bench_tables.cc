@@ -158,6 +158,7 @@ int RunSide(const std::string& mode, const std::string& dir, uint32_t records) {
   ExitOnError();
   tables::OpenOptions open;
   open.file = table;
+  open.tags_follow = true;  // as the program's start-up opens it
   tables::SelectArea(1);
   tables::OpenTable(open);
   CreateTags();
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
   ExitOnError();
   tables::OpenOptions open;
   open.file = table;
+  open.tags_follow = true;  // as the program's start-up opens it
 
   // First start: no index file yet. Later starts: the index is opened and rebuilt.
   auto t0 = Clock::now();
