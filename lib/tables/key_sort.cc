@@ -185,12 +185,34 @@ bool SortByDistinctKeys(const uint8_t* keys, size_t length, uint32_t count,
 }
 
 constexpr uint32_t kDistinctTry = 4096;  // below this the plain sort is quick anyway
+constexpr uint32_t kDistinctSample = 1024;
+
+// Whether keys taken evenly over the whole set repeat enough for the sort by distinct
+// keys to be worth trying: keys nearly all different (a name with an invoice number)
+// would fill half its table before it gives up. Only the choice of method depends on
+// it, never the order.
+bool RepeatsEnough(const uint8_t* keys, size_t length, uint32_t count) {
+  std::vector<uint64_t> seen(2 * kDistinctSample, 0);  // hashes; 0 is an empty slot
+  uint32_t distinct = 0;
+  const uint32_t stride = count / kDistinctSample;
+  for (uint32_t i = 0; i < kDistinctSample; ++i) {
+    const uint64_t h = HashKey(keys + size_t(i) * stride * length, length) | 1;
+    size_t slot = h & (seen.size() - 1);
+    while (seen[slot] != 0 && seen[slot] != h) slot = (slot + 1) & (seen.size() - 1);
+    if (seen[slot] == 0) {
+      seen[slot] = h;
+      ++distinct;
+    }
+  }
+  return distinct <= kDistinctSample / 2;
+}
 
 }  // namespace
 
 std::vector<uint32_t> SortKeys(const uint8_t* keys, size_t length, uint32_t count, int threads) {
   std::vector<uint32_t> sorted;
-  if (count >= kDistinctTry && SortByDistinctKeys(keys, length, count, sorted, threads))
+  if (count >= kDistinctTry && RepeatsEnough(keys, length, count) &&
+      SortByDistinctKeys(keys, length, count, sorted, threads))
     return sorted;
   std::vector<Entry> entries(count);
   for (uint32_t i = 0; i < count; ++i) entries[i].index = i;
