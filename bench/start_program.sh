@@ -6,6 +6,8 @@
 # memory (VmHWM of its process, Wine's own included). A benchmark, not a test: it
 # asserts nothing about the figures.
 #   start_program.sh [RECORDS...]        1000000 5000000 by default
+# Each size gets XB_START_ROUNDS rounds (3 by default) of a first and a later start, and
+# the medians.
 # XB_BUILD_DIR chooses the build (build/win64 by default), XB_EXE another program to
 # start with its driver and tables; XB_ARCH=--win32 runs a
 # 32-bit build under 32-bit Wine. XB_TABLES_DIR may hold ready tables named P<N>.DBF.
@@ -20,6 +22,7 @@ keeper=--keeper=$build/tests/support/desktop_keeper.exe
 make_samples=$build/tools/make_samples.exe
 exe=${XB_EXE:-$build/shell/xlsamples.exe}
 title='Create EXCEl-Sheets with Morvex2 ( Update : 4 )'
+rounds=${XB_START_ROUNDS:-3}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000000 5000000)
 for f in "$driver" "$make_samples" "$exe"; do
@@ -36,6 +39,7 @@ trap cleanup EXIT
 wine_run() { "$root/scripts/wine-run.sh" --prefix="$prefix" "$arch" "$keeper" "$@"; }
 drive() { wine_run "$driver" "$@" </dev/null >/dev/null 2>&1; }
 now() { date +%s.%N; }
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : "?" }'; }
 
 # One start in $1: prints "<seconds> <peak MB>", leaves the program ended.
 start_once() {
@@ -76,16 +80,23 @@ for n in "${sizes[@]}"; do
     (cd "$dir" && wine_run "$make_samples" --bench "$n" PRODUCT.DBF </dev/null >/dev/null 2>&1) ||
       { echo "start_program: could not make the table of $n records" >&2; exit 1; }
   fi
-  for kind in first later; do
-    if result=$(start_once "$dir"); then
-      set -- $result
-      beyond=""
-      [ -n "$floor" ] && beyond=$(awk -v a="$1" -v b="$floor" 'BEGIN { printf ", %.2f s beyond the floor", a - b }')
-      printf '  %9d records, %-5s start: %6s s to the main dialog%s, peak %s MB\n' "$n" "$kind" "$1" "$beyond" "$2"
-    else
-      status=1
-    fi
+  firsts=() laters=()
+  for round in $(seq "$rounds"); do
+    rm -f "$dir/PRODUCT.cdx"
+    for kind in first later; do
+      if result=$(start_once "$dir"); then
+        set -- $result
+        beyond=""
+        [ -n "$floor" ] && beyond=$(awk -v a="$1" -v b="$floor" 'BEGIN { printf ", %.2f s beyond the floor", a - b }')
+        printf '  %9d records, %-5s start: %6s s to the main dialog%s, peak %s MB\n' "$n" "$kind" "$1" "$beyond" "$2"
+        if [ "$kind" = first ]; then firsts+=("$1"); else laters+=("$1"); fi
+      else
+        status=1
+      fi
+    done
   done
+  printf '  %9d records, median of %d: first start %s s, later start %s s\n' "$n" "$rounds" \
+    "$(median "${firsts[@]}")" "$(median "${laters[@]}")"
   rm -rf "$dir"
 done
 exit $status
