@@ -55,6 +55,12 @@ std::shared_ptr<Dispatchable> AsServer(const xb::Value& v) {
   return std::static_pointer_cast<Dispatchable>(v.object());
 }
 
+// The same, taking the value's reference instead of counting another.
+std::shared_ptr<Dispatchable> TakeServer(xb::Value&& v) {
+  if (!v.IsObject() || !v.object() || !v.object()->Dispatches()) return nullptr;
+  return std::static_pointer_cast<Dispatchable>(v.TakeObject());
+}
+
 // The argument lists of the uses under way, innermost last. Never destroyed, so a use
 // from an exit procedure finds it intact; like the objects, used from one thread.
 struct ArgStack {
@@ -102,26 +108,27 @@ xb::Value RaiseFailure(const std::string& object_name, std::string operation, co
 // The name of a child object: parent ":" member. The last few are kept, each with the
 // parent's name it was made from (held, so that its address cannot come back with
 // another text), so the child objects of a long run share a handful of names.
-std::shared_ptr<const std::string> ChildName(const std::shared_ptr<const std::string>& parent,
-                                             std::string_view member) {
+ObjectName ChildName(const ObjectName& parent, std::string_view member) {
   struct Entry {
-    std::shared_ptr<const std::string> parent;
+    ObjectName parent;
     std::string member;
-    std::shared_ptr<const std::string> name;
+    ObjectName name;
   };
   constexpr size_t kEntries = 32;
   static auto* entries = new Entry[kEntries];  // never destroyed: exit procedures may use it
   // Member names are short words: their length and two letters spread them well enough.
   const size_t letters = member.empty() ? 0 : size_t(member.front()) * 7 + size_t(member.back());
   const size_t slot =
-      (reinterpret_cast<uintptr_t>(parent.get()) / 16 + member.size() * 31 + letters) % kEntries;
+      (reinterpret_cast<uintptr_t>(parent.identity()) / 16 + member.size() * 31 + letters) %
+      kEntries;
   Entry& e = entries[slot];
-  if (e.name && e.parent == parent && e.member == member) return e.name;
-  std::string name = parent ? *parent : std::string();
+  if (!e.name.empty_handle() && e.parent.identity() == parent.identity() && e.member == member)
+    return e.name;
+  std::string name = parent.text();
   name.append(1, ':').append(member);
   e.parent = parent;
   e.member.assign(member);
-  e.name = std::make_shared<const std::string>(std::move(name));
+  e.name = ObjectName(std::move(name));
   return e.name;
 }
 
@@ -180,13 +187,12 @@ void ArgList::Add(xb::Value v) {
 }
 
 OleAuto::OleAuto(std::shared_ptr<Dispatchable> server, std::string name)
-    : server_(std::move(server)), name_(std::make_shared<const std::string>(std::move(name))) {
+    : server_(std::move(server)), name_(std::move(name)) {
   XB_CLASS_CREATED("TOLEAUTO");
 }
 
 const std::string& OleAuto::name() const {
-  static const std::string* const none = new std::string();
-  return name_ ? *name_ : *none;
+  return name_.text();
 }
 
 OleAuto OleAuto::New(const std::string& prog_id) {
@@ -243,9 +249,9 @@ OleAuto OleAuto::ObjArgs(std::string_view member, const std::vector<xb::Value>& 
 }
 
 OleAuto OleAuto::Child(std::string_view member, const ArgList& args) {
-  const xb::Value v = Use(member, args);
+  xb::Value v = Use(member, args);
   OleAuto child;
-  child.server_ = AsServer(v);
+  child.server_ = TakeServer(std::move(v));
   child.name_ = ChildName(name_, member);
   return child;
 }

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "automation/dispatch.h"
+#include "automation/object_name.h"
 #include "runtime/value.h"
 
 namespace automation {
@@ -121,7 +122,7 @@ class OleAuto {
   std::shared_ptr<Dispatchable> server_;
   // Shared: an export makes a child object for nearly every call, and its name (the
   // parent's name, ":" and the member) is one of a few, so it is made once and reused.
-  std::shared_ptr<const std::string> name_;
+  ObjectName name_;
 };
 
 // The argument as the servers receive it (numbers normalised as the rules say).

@@ -160,6 +160,14 @@ const std::shared_ptr<Object>& Value::object() const {
   return o ? *o : kNoObject;
 }
 
+std::shared_ptr<Object> Value::TakeObject() {
+  auto* o = std::get_if<std::shared_ptr<Object>>(&payload_);
+  if (!o) return nullptr;
+  std::shared_ptr<Object> taken = std::move(*o);
+  *this = Value();
+  return taken;
+}
+
 const Block* Value::block() const {
   const auto* b = std::get_if<std::shared_ptr<Block>>(&payload_);
   return b ? b->get() : nullptr;
