@@ -233,6 +233,11 @@ xb::Value OleAuto::Use(std::string_view member, const ArgList& list) {
   const std::vector<xb::Value>& args = list.values();
   CallResult r = server_ ? UseKinds(*server_, member, args) : NoObject();
   if (r.ok()) return std::move(r.value);
+  return Failed(member, args, r);
+}
+
+xb::Value OleAuto::Failed(std::string_view member, const std::vector<xb::Value>& args,
+                          const CallResult& r) {
   if (server_) {
     if (std::shared_ptr<Dispatchable> inner = AsServer(server_->DefaultValue())) {
       CallResult again = UseKinds(*inner, member, args);
@@ -248,10 +253,12 @@ OleAuto OleAuto::ObjArgs(std::string_view member, const std::vector<xb::Value>& 
   return Child(member, args);
 }
 
-OleAuto OleAuto::Child(std::string_view member, const ArgList& args) {
-  xb::Value v = Use(member, args);
+OleAuto OleAuto::Child(std::string_view member, const ArgList& list) {
+  // Use(), with the object taken straight out of the server's answer.
+  const std::vector<xb::Value>& args = list.values();
+  CallResult r = server_ ? UseKinds(*server_, member, args) : NoObject();
   OleAuto child;
-  child.server_ = TakeServer(std::move(v));
+  child.server_ = r.ok() ? TakeServer(std::move(r.value)) : TakeServer(Failed(member, args, r));
   child.name_ = ChildName(name_, member);
   return child;
 }

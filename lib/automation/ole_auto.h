@@ -117,6 +117,10 @@ class OleAuto {
  private:
   void Put(std::string_view member, const ArgList& args);
   xb::Value Use(std::string_view member, const ArgList& args);
+  // After a failed use: the use again on the object's default value, else the raise;
+  // gives the result, or the substitute.
+  xb::Value Failed(std::string_view member, const std::vector<xb::Value>& args,
+                   const CallResult& r);
   OleAuto Child(std::string_view member, const ArgList& args);
 
   std::shared_ptr<Dispatchable> server_;
