@@ -57,8 +57,9 @@ std::shared_ptr<Dispatchable> AsServer(const xb::Value& v) {
 
 // The same, taking the value's reference instead of counting another.
 std::shared_ptr<Dispatchable> TakeServer(xb::Value&& v) {
-  if (!v.IsObject() || !v.object() || !v.object()->Dispatches()) return nullptr;
-  return std::static_pointer_cast<Dispatchable>(v.TakeObject());
+  std::shared_ptr<xb::Object> o = v.TakeObject();
+  if (!o || !o->Dispatches()) return nullptr;
+  return std::static_pointer_cast<Dispatchable>(std::move(o));
 }
 
 // The argument lists of the uses under way, innermost last. Never destroyed, so a use

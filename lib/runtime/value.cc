@@ -164,7 +164,9 @@ std::shared_ptr<Object> Value::TakeObject() {
   auto* o = std::get_if<std::shared_ptr<Object>>(&payload_);
   if (!o) return nullptr;
   std::shared_ptr<Object> taken = std::move(*o);
-  *this = Value();
+  type_ = Type::kNil;
+  decimals_ = 0;
+  payload_ = std::monostate();
   return taken;
 }
 
