@@ -182,9 +182,14 @@ ArgList::~ArgList() {
   --Args().depth;
 }
 
-void ArgList::Add(xb::Value v) {
-  NormalizeNumber(v);
+void ArgList::Add(const xb::Value& v) {
+  values_->push_back(v);
+  NormalizeNumber(values_->back());
+}
+
+void ArgList::Add(xb::Value&& v) {
   values_->push_back(std::move(v));
+  NormalizeNumber(values_->back());
 }
 
 OleAuto::OleAuto(std::shared_ptr<Dispatchable> server, std::string name)

@@ -61,13 +61,14 @@ class ArgList {
   ArgList(const ArgList&) = delete;
   ArgList& operator=(const ArgList&) = delete;
 
-  void Add(xb::Value v);
+  void Add(const xb::Value& v);
+  void Add(xb::Value&& v);
   // The typed arguments of Set, Invoke and Obj: whole numbers, logicals and texts are
   // normal as they are; anything else goes through ToArg and Add.
-  void AddArg(int n) { values_->push_back(xb::Value::Number(n, 0)); }
-  void AddArg(bool b) { values_->push_back(xb::Value::Logical(b)); }
-  void AddArg(const char* s) { values_->push_back(xb::Value::Text(s)); }
-  void AddArg(const std::string& s) { values_->push_back(xb::Value::Text(s)); }
+  void AddArg(int n) { values_->emplace_back(WholeNumber{n}); }
+  void AddArg(bool b) { values_->emplace_back(Logical{b}); }
+  void AddArg(const char* s) { values_->emplace_back(Text<const char*>{s}); }
+  void AddArg(const std::string& s) { values_->emplace_back(Text<const std::string&>{s}); }
   template <class T>
   void AddArg(const T& value) {
     Add(ToArg(value));
@@ -75,6 +76,22 @@ class ArgList {
   const std::vector<xb::Value>& values() const { return *values_; }
 
  private:
+  // Makers of a value in the list's own slot: emplace_back builds it through the
+  // conversion where push_back would move a temporary in and destroy it.
+  struct WholeNumber {
+    int n;
+    operator xb::Value() const { return xb::Value::Number(n, 0); }
+  };
+  struct Logical {
+    bool b;
+    operator xb::Value() const { return xb::Value::Logical(b); }
+  };
+  template <class S>
+  struct Text {
+    S s;
+    operator xb::Value() const { return xb::Value::Text(s); }
+  };
+
   std::vector<xb::Value>* values_;
   bool own_;  // nested deeper than the stack: a vector of its own
 };
