@@ -62,19 +62,6 @@ std::shared_ptr<Dispatchable> TakeServer(xb::Value&& v) {
   return std::static_pointer_cast<Dispatchable>(std::move(o));
 }
 
-// The argument lists of the uses under way, innermost last. Never destroyed, so a use
-// from an exit procedure finds it intact; like the objects, used from one thread.
-struct ArgStack {
-  static constexpr size_t kDepth = 16;
-  std::vector<xb::Value> lists[kDepth];
-  size_t depth = 0;
-};
-ArgStack& Args() {
-  static auto* stack = new ArgStack();
-  return *stack;
-}
-constexpr size_t kMaxKeptCapacity = 16;
-
 // Whole numbers within 32 bits go as integers (no decimals); a fraction, or a whole
 // number beyond 32 bits, as a double that keeps its digits.
 void NormalizeNumber(xb::Value& v) {
@@ -164,22 +151,6 @@ xb::Value NormalizeArg(const xb::Value& v) {
   xb::Value n = v;
   NormalizeNumber(n);
   return n;
-}
-
-ArgList::ArgList() {
-  ArgStack& stack = Args();
-  own_ = stack.depth == ArgStack::kDepth;
-  values_ = own_ ? new std::vector<xb::Value>() : &stack.lists[stack.depth++];
-}
-
-ArgList::~ArgList() {
-  if (own_) {
-    delete values_;
-    return;
-  }
-  values_->clear();
-  if (values_->capacity() > kMaxKeptCapacity) std::vector<xb::Value>().swap(*values_);
-  --Args().depth;
 }
 
 void ArgList::Add(const xb::Value& v) {

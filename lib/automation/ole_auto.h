@@ -56,8 +56,21 @@ xb::Value ToArg(const OleAuto& o);
 // made is the first one gone.
 class ArgList {
  public:
-  ArgList();
-  ~ArgList();
+  // Inline: every member use makes and drops one.
+  ArgList() {
+    Stack& stack = TheStack();
+    own_ = stack.depth == Stack::kDepth;
+    values_ = own_ ? new std::vector<xb::Value>() : &stack.lists[stack.depth++];
+  }
+  ~ArgList() {
+    if (own_) {
+      delete values_;
+      return;
+    }
+    values_->clear();
+    if (values_->capacity() > kMaxKeptCapacity) std::vector<xb::Value>().swap(*values_);
+    --TheStack().depth;
+  }
   ArgList(const ArgList&) = delete;
   ArgList& operator=(const ArgList&) = delete;
 
@@ -91,6 +104,19 @@ class ArgList {
     S s;
     operator xb::Value() const { return xb::Value::Text(s); }
   };
+
+  // The argument lists of the uses under way, innermost last. Never destroyed, so a use
+  // from an exit procedure finds it intact; like the objects, used from one thread.
+  struct Stack {
+    static constexpr size_t kDepth = 16;
+    std::vector<xb::Value> lists[kDepth];
+    size_t depth = 0;
+  };
+  static Stack& TheStack() {
+    static Stack* const stack = new Stack();
+    return *stack;
+  }
+  static constexpr size_t kMaxKeptCapacity = 16;
 
   std::vector<xb::Value>* values_;
   bool own_;  // nested deeper than the stack: a vector of its own
