@@ -1,5 +1,7 @@
 #include "export/sheet_frame.h"
 
+#include <cassert>
+
 #include "export/value_text.h"
 #include "platform/env.h"
 #include "runtime/call_chain.h"
@@ -51,7 +53,10 @@ int FieldPositions::Of(const char* field) {
   if (!tables::IsOpen()) return 0;  // as FieldPosition answers then
   const int area = tables::CurrentArea();
   for (int i = 0; i < count_; ++i) {
-    if (entries_[i].name == field && entries_[i].area == area) return entries_[i].position;
+    if (entries_[i].name == field && entries_[i].area == area) {
+      assert(tables::FieldPosition(field) == entries_[i].position);
+      return entries_[i].position;
+    }
   }
   const int position = tables::FieldPosition(field);
   if (position != 0 && count_ < kEntries) entries_[count_++] = {field, area, position};

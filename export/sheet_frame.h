@@ -43,9 +43,10 @@ constexpr int kAlignLeft = -4131;
 constexpr int kAlignRight = -4152;
 
 // The positions of the fields a run reads, each found by its name once: the workers
-// name fields with literals, and the table of an area keeps its fields while the run
-// lasts. A field the table lacks is not kept, so every read of it goes by name (and
-// raises, as such a read does).
+// name fields with literals, which are known again by their address (a name given here
+// must have static storage; debug builds check each hit), and the table of an area keeps
+// its fields while the run lasts. A field the table lacks is not kept, so every read of
+// it goes by name (and raises, as such a read does).
 class FieldPositions {
  public:
   int Of(const char* field);
@@ -111,7 +112,8 @@ class SheetFrame {
 // Blanks removed at the end.
 std::string RTrim(const std::string& s);
 // The field functions below find a field's position once per run while a frame exists
-// (see FieldPositions), else by name on each call.
+// (see FieldPositions: the names given must have static storage), else by name on each
+// call.
 // The stored text of a field of the current record of the current area.
 std::string FieldText(const char* field);
 // The exact comparison of text with the stored text of a field, made in place.
