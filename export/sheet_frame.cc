@@ -115,12 +115,27 @@ std::string SheetFrame::Ansi(const char* field) const {
   return xb::TableTextToAnsi(FieldView(field, other), tables::CodePage());
 }
 
-std::string SheetFrame::AnsiLTrimmed(const char* field) const {
-  std::string text = Ansi(field);
+namespace {
+
+void EraseLeadingBlanks(std::string& text) {
   size_t start = 0;
   while (start < text.size() && text[start] == ' ') ++start;
   text.erase(0, start);
+}
+
+}  // namespace
+
+std::string SheetFrame::AnsiLTrimmed(const char* field) const {
+  std::string text = Ansi(field);
+  EraseLeadingBlanks(text);
   return text;
+}
+
+const std::string& SheetFrame::ProgressText(const char* field) {
+  std::string other;
+  xb::TableTextToAnsi(FieldView(field, other), tables::CodePage(), &progress_);
+  EraseLeadingBlanks(progress_);
+  return progress_;
 }
 
 void SheetFrame::Prepare() {
@@ -192,7 +207,7 @@ void SheetFrame::RecordStep(const std::function<void()>& within) {
   run_.state.NPOS += 1;
   meter_.Set(run_.state.NPOS);
   if (within) within();
-  text_.SetText(AnsiLTrimmed(spec_.progress_field));
+  text_.SetText(ProgressText(spec_.progress_field));
   run_.host.ProcessMessages(MessagePass::kAfterRecord);
 }
 

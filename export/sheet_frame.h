@@ -94,6 +94,9 @@ class SheetFrame {
   // leading blanks.
   std::string Ansi(const char* field) const;
   std::string AnsiLTrimmed(const char* field) const;
+  // AnsiLTrimmed in the frame's own buffer, valid until the next call: the progress
+  // text of every record.
+  const std::string& ProgressText(const char* field);
 
   int row = 3;
 
@@ -107,6 +110,7 @@ class SheetFrame {
   automation::OleAuto app_, book_, sheet_, window_;
   FieldPositions* outer_fields_;
   FieldPositions fields_;
+  std::string progress_;
 };
 
 // Blanks removed at the end.

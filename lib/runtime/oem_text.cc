@@ -34,23 +34,28 @@ constexpr unsigned char kFrom850[128] = {
 };
 }  // namespace
 
-std::string TableTextToAnsi(std::string_view text, int table_code_page) {
-  std::string converted;
-  if (platform::SystemTextToAnsi(text, table_code_page, &converted)) return converted;
-  std::string out(text);
-  if (table_code_page == 1252) return out;
+void TableTextToAnsi(std::string_view text, int table_code_page, std::string* out) {
+  if (platform::SystemTextToAnsi(text, table_code_page, out)) return;
+  out->assign(text);
+  if (table_code_page == 1252) return;
   // Bytes below 128 stay as they are, and most texts have no others: eight at a time.
+  std::string& o = *out;
   size_t i = 0;
-  for (uint64_t word; i + 8 <= out.size(); i += 8) {
-    std::memcpy(&word, out.data() + i, 8);
+  for (uint64_t word; i + 8 <= o.size(); i += 8) {
+    std::memcpy(&word, o.data() + i, 8);
     if (word & 0x8080808080808080ull) break;
   }
   const unsigned char* high = table_code_page == 850 ? kFrom850 : kFrom437;
   const bool known = table_code_page == 0 || table_code_page == 437 || table_code_page == 850;
-  for (; i < out.size(); ++i) {
-    const unsigned char b = static_cast<unsigned char>(out[i]);
-    if (b >= 128) out[i] = static_cast<char>(known ? high[b - 128] : '?');
+  for (; i < o.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(o[i]);
+    if (b >= 128) o[i] = static_cast<char>(known ? high[b - 128] : '?');
   }
+}
+
+std::string TableTextToAnsi(std::string_view text, int table_code_page) {
+  std::string out;
+  TableTextToAnsi(text, table_code_page, &out);
   return out;
 }
 
