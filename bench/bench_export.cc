@@ -5,6 +5,8 @@
 // reading the table in the sample's order, writing the cells, saving), in the same run,
 // in turns A B A B. Prints every time, the ratio per round, the median ratio and the
 // peak memory of each side. This is not the program a user runs: real_program.sh is.
+//   bench_export [ROUNDS [--engine-only]]   --engine-only: the engine's rounds alone, no
+//   peer (to time two builds of the engine against each other as whole processes).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +85,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+  const bool engine_only = argc > 2 && std::string(argv[2]) == "--engine-only";
   const std::string dir =
       (fs::temp_directory_path() / ("bench_export_" + std::to_string(getpid()))).string();
   fs::create_directories(dir);
@@ -114,6 +117,19 @@ int main(int argc, char** argv) {
   std::vector<Run> ours, peer;
   std::vector<double> peer_work, peer_write, ratios;
   int rc = 0;
+  if (engine_only) {
+    std::vector<double> walls;
+    for (int round = 1; round <= rounds; ++round) {
+      const Clocks before = Now();
+      exporter::EXCEL_2(host);
+      walls.push_back(Since(before).wall);
+      std::printf("  round %d: engine %.3f s\n", round, walls.back());
+    }
+    tables::CloseAll();
+    std::printf("engine alone, in process: median %.3f s\n", Median(walls));
+    fs::remove_all(dir);
+    return 0;
+  }
   std::printf("invoice overview of %d records, %d rounds in turns (A ours, B xlwt)\n", kRecords,
               rounds);
   for (int round = 1; round <= rounds && rc == 0; ++round) {

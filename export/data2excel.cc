@@ -51,8 +51,9 @@ void DATA2EXCEL(Meter& meter, long total, TextLine& text, bool& cancel, ExportRu
       for (int column = 3; column <= 5; ++column) frame.CellColor(frame.row, column, kBlue);
       frame.CellValue(frame.row, 3, xb::Value::Text(frame.Ansi("INVOICE")));
       frame.CellValue(frame.row, 4, xb::Value::Text(frame.Ansi("PRODUCT")));
-      frame.CellValue(frame.row, 5, xb::Value::Text(RecordValueText()));
-      s.NVALUE += FieldNumber("VALUE");
+      std::optional<double> value;
+      frame.CellValue(frame.row, 5, xb::Value::Text(RecordValueText(&value)));
+      s.NVALUE += value ? *value : FieldNumber("VALUE");
       frame.RecordStep([&] { frame.row += 1; });
     } while (!tables::Eof() && FieldEquals(s.CCUSTOMER, "CUSTOMER"));
     frame.CellBold(frame.row, 5);

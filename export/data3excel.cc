@@ -45,9 +45,10 @@ void DATA3EXCEL(Meter& meter, long total, TextLine& text, bool& cancel, ExportRu
     do {
       frame.CellColor(frame.row, 2, kBlue);
       frame.CellColor(frame.row, 3, kBlue);
-      frame.CellValue(frame.row, 2, xb::Value::Text(RecordValueText()));
+      std::optional<double> value;
+      frame.CellValue(frame.row, 2, xb::Value::Text(RecordValueText(&value)));
       frame.CellValue(frame.row, 3, xb::Value::Text("     " + frame.Ansi("CUSTOMER")));
-      s.NVALUE += FieldNumber("VALUE");
+      s.NVALUE += value ? *value : FieldNumber("VALUE");
       frame.RecordStep([&] { frame.row += 1; });
     } while (!tables::Eof() && FieldEquals(s.CPRODUCT, "PRODUCT"));
     frame.CellBold(frame.row, 2);

@@ -1,5 +1,7 @@
 #include "export/sheet_frame.h"
 
+#include <cassert>
+
 #include "export/value_text.h"
 #include "platform/env.h"
 #include "runtime/call_chain.h"
@@ -29,16 +31,37 @@ std::string RTrim(const std::string& s) {
 
 namespace {
 
+// The positions of the run under way; null outside a run.
+FieldPositions* run_fields = nullptr;
+
+int PositionOf(const char* field) {
+  return run_fields ? run_fields->Of(field) : tables::FieldPosition(field);
+}
+
 // The stored text of a field of the current record: a character field seen in place,
 // any other through FieldValue (into `other`), which gives its value or raises.
 std::string_view FieldView(const char* field, std::string& other) {
   std::string_view view;
-  if (tables::FieldChars(tables::FieldPosition(field), &view)) return view;
+  if (tables::FieldChars(PositionOf(field), &view)) return view;
   other = tables::FieldValue(field).text();
   return other;
 }
 
 }  // namespace
+
+int FieldPositions::Of(const char* field) {
+  if (!tables::IsOpen()) return 0;  // as FieldPosition answers then
+  const int area = tables::CurrentArea();
+  for (int i = 0; i < count_; ++i) {
+    if (entries_[i].name == field && entries_[i].area == area) {
+      assert(tables::FieldPosition(field) == entries_[i].position);
+      return entries_[i].position;
+    }
+  }
+  const int position = tables::FieldPosition(field);
+  if (position != 0 && count_ < kEntries) entries_[count_++] = {field, area, position};
+  return position;
+}
 
 std::string FieldText(const char* field) {
   std::string other;
@@ -51,39 +74,68 @@ bool FieldEquals(const std::string& text, const char* field) {
 }
 
 double FieldNumber(const char* field) {
-  return tables::FieldValue(field).number();
+  const int position = PositionOf(field);
+  return (position ? tables::FieldValue(position) : tables::FieldValue(field)).number();
 }
 
 bool FileExists(const std::string& path) {
   return platform::CurrentEnv()->FileExists(path);
 }
 
-std::string RecordValueText() {
+std::string RecordValueText(std::optional<double>* read) {
   // Read by position, found once; a missing field raises through the lookup by name.
-  const int field = tables::FieldPosition("VALUE");
+  const int field = PositionOf("VALUE");
   const double value = field ? tables::FieldValue(field).number() : FieldNumber("VALUE");
+  if (read && field) *read = value;
   return ValueText(value, tables::FieldWidth(field), tables::FieldDecimals(field));
 }
 
 std::string GroupTotalText(double total) {
-  return TotalText(total, tables::FieldDecimals(tables::FieldPosition("VALUE")));
+  return TotalText(total, tables::FieldDecimals(PositionOf("VALUE")));
 }
 
 SheetFrame::SheetFrame(const SheetSpec& spec, Meter& meter, long total, TextLine& text,
                        bool& cancel, ExportRun& run)
-    : spec_(spec), meter_(meter), total_(total), text_(text), cancel_(cancel), run_(run) {}
+    : spec_(spec),
+      meter_(meter),
+      total_(total),
+      text_(text),
+      cancel_(cancel),
+      run_(run),
+      outer_fields_(run_fields) {
+  run_fields = &fields_;
+}
+
+SheetFrame::~SheetFrame() {
+  run_fields = outer_fields_;
+}
 
 std::string SheetFrame::Ansi(const char* field) const {
   std::string other;
   return xb::TableTextToAnsi(FieldView(field, other), tables::CodePage());
 }
 
-std::string SheetFrame::AnsiLTrimmed(const char* field) const {
-  std::string text = Ansi(field);
+namespace {
+
+void EraseLeadingBlanks(std::string& text) {
   size_t start = 0;
   while (start < text.size() && text[start] == ' ') ++start;
   text.erase(0, start);
+}
+
+}  // namespace
+
+std::string SheetFrame::AnsiLTrimmed(const char* field) const {
+  std::string text = Ansi(field);
+  EraseLeadingBlanks(text);
   return text;
+}
+
+const std::string& SheetFrame::ProgressText(const char* field) {
+  std::string other;
+  xb::TableTextToAnsi(FieldView(field, other), tables::CodePage(), &progress_);
+  EraseLeadingBlanks(progress_);
+  return progress_;
 }
 
 void SheetFrame::Prepare() {
@@ -155,7 +207,7 @@ void SheetFrame::RecordStep(const std::function<void()>& within) {
   run_.state.NPOS += 1;
   meter_.Set(run_.state.NPOS);
   if (within) within();
-  text_.SetText(AnsiLTrimmed(spec_.progress_field));
+  text_.SetText(ProgressText(spec_.progress_field));
   run_.host.ProcessMessages(MessagePass::kAfterRecord);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,10 +42,33 @@ constexpr int kAlignCenter = -4108;
 constexpr int kAlignLeft = -4131;
 constexpr int kAlignRight = -4152;
 
+// The positions of the fields a run reads, each found by its name once: the workers
+// name fields with literals, which are known again by their address (a name given here
+// must have static storage; debug builds check each hit), and the table of an area keeps
+// its fields while the run lasts. A field the table lacks is not kept, so every read of
+// it goes by name (and raises, as such a read does).
+class FieldPositions {
+ public:
+  int Of(const char* field);
+
+ private:
+  struct Entry {
+    const char* name;
+    int area;
+    int position;
+  };
+  static constexpr int kEntries = 8;
+  Entry entries_[kEntries] = {};
+  int count_ = 0;
+};
+
 class SheetFrame {
  public:
   SheetFrame(const SheetSpec& spec, Meter& meter, long total, TextLine& text, bool& cancel,
              ExportRun& run);
+  ~SheetFrame();
+  SheetFrame(const SheetFrame&) = delete;
+  SheetFrame& operator=(const SheetFrame&) = delete;
 
   void Prepare();  // through the header band; row() is 3 afterwards
   // Skips to the next record and moves the meter; between the meter and the progress
@@ -70,6 +94,9 @@ class SheetFrame {
   // leading blanks.
   std::string Ansi(const char* field) const;
   std::string AnsiLTrimmed(const char* field) const;
+  // AnsiLTrimmed in the frame's own buffer, valid until the next call: the progress
+  // text of every record.
+  const std::string& ProgressText(const char* field);
 
   int row = 3;
 
@@ -81,18 +108,26 @@ class SheetFrame {
   bool& cancel_;
   ExportRun& run_;
   automation::OleAuto app_, book_, sheet_, window_;
+  FieldPositions* outer_fields_;
+  FieldPositions fields_;
+  std::string progress_;
 };
 
 // Blanks removed at the end.
 std::string RTrim(const std::string& s);
+// The field functions below find a field's position once per run while a frame exists
+// (see FieldPositions: the names given must have static storage), else by name on each
+// call.
 // The stored text of a field of the current record of the current area.
 std::string FieldText(const char* field);
 // The exact comparison of text with the stored text of a field, made in place.
 bool FieldEquals(const std::string& text, const char* field);
 double FieldNumber(const char* field);
 bool FileExists(const std::string& path);
-// The value text of the current record and the total text of a sum of VALUE.
-std::string RecordValueText();
+// The value text of the current record and the total text of a sum of VALUE. When the
+// VALUE was read (the table has it), RecordValueText also hands over the number it read:
+// the record's VALUE, without another read.
+std::string RecordValueText(std::optional<double>* value = nullptr);
 std::string GroupTotalText(double total);
 
 }  // namespace exporter

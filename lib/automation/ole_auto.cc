@@ -55,18 +55,12 @@ std::shared_ptr<Dispatchable> AsServer(const xb::Value& v) {
   return std::static_pointer_cast<Dispatchable>(v.object());
 }
 
-// The argument lists of the uses under way, innermost last. Never destroyed, so a use
-// from an exit procedure finds it intact; like the objects, used from one thread.
-struct ArgStack {
-  static constexpr size_t kDepth = 16;
-  std::vector<xb::Value> lists[kDepth];
-  size_t depth = 0;
-};
-ArgStack& Args() {
-  static auto* stack = new ArgStack();
-  return *stack;
+// The same, taking the value's reference instead of counting another.
+std::shared_ptr<Dispatchable> TakeServer(xb::Value&& v) {
+  std::shared_ptr<xb::Object> o = v.TakeObject();
+  if (!o || !o->Dispatches()) return nullptr;
+  return std::static_pointer_cast<Dispatchable>(std::move(o));
 }
-constexpr size_t kMaxKeptCapacity = 16;
 
 // Whole numbers within 32 bits go as integers (no decimals); a fraction, or a whole
 // number beyond 32 bits, as a double that keeps its digits.
@@ -102,26 +96,27 @@ xb::Value RaiseFailure(const std::string& object_name, std::string operation, co
 // The name of a child object: parent ":" member. The last few are kept, each with the
 // parent's name it was made from (held, so that its address cannot come back with
 // another text), so the child objects of a long run share a handful of names.
-std::shared_ptr<const std::string> ChildName(const std::shared_ptr<const std::string>& parent,
-                                             std::string_view member) {
+ObjectName ChildName(const ObjectName& parent, std::string_view member) {
   struct Entry {
-    std::shared_ptr<const std::string> parent;
+    ObjectName parent;
     std::string member;
-    std::shared_ptr<const std::string> name;
+    ObjectName name;
   };
   constexpr size_t kEntries = 32;
   static auto* entries = new Entry[kEntries];  // never destroyed: exit procedures may use it
   // Member names are short words: their length and two letters spread them well enough.
   const size_t letters = member.empty() ? 0 : size_t(member.front()) * 7 + size_t(member.back());
   const size_t slot =
-      (reinterpret_cast<uintptr_t>(parent.get()) / 16 + member.size() * 31 + letters) % kEntries;
+      (reinterpret_cast<uintptr_t>(parent.identity()) / 16 + member.size() * 31 + letters) %
+      kEntries;
   Entry& e = entries[slot];
-  if (e.name && e.parent == parent && e.member == member) return e.name;
-  std::string name = parent ? *parent : std::string();
+  if (!e.name.empty_handle() && e.parent.identity() == parent.identity() && e.member == member)
+    return e.name;
+  std::string name = parent.text();
   name.append(1, ':').append(member);
   e.parent = parent;
   e.member.assign(member);
-  e.name = std::make_shared<const std::string>(std::move(name));
+  e.name = ObjectName(std::move(name));
   return e.name;
 }
 
@@ -158,35 +153,23 @@ xb::Value NormalizeArg(const xb::Value& v) {
   return n;
 }
 
-ArgList::ArgList() {
-  ArgStack& stack = Args();
-  own_ = stack.depth == ArgStack::kDepth;
-  values_ = own_ ? new std::vector<xb::Value>() : &stack.lists[stack.depth++];
+void ArgList::Add(const xb::Value& v) {
+  values_->push_back(v);
+  NormalizeNumber(values_->back());
 }
 
-ArgList::~ArgList() {
-  if (own_) {
-    delete values_;
-    return;
-  }
-  values_->clear();
-  if (values_->capacity() > kMaxKeptCapacity) std::vector<xb::Value>().swap(*values_);
-  --Args().depth;
-}
-
-void ArgList::Add(xb::Value v) {
-  NormalizeNumber(v);
+void ArgList::Add(xb::Value&& v) {
   values_->push_back(std::move(v));
+  NormalizeNumber(values_->back());
 }
 
 OleAuto::OleAuto(std::shared_ptr<Dispatchable> server, std::string name)
-    : server_(std::move(server)), name_(std::make_shared<const std::string>(std::move(name))) {
+    : server_(std::move(server)), name_(std::move(name)) {
   XB_CLASS_CREATED("TOLEAUTO");
 }
 
 const std::string& OleAuto::name() const {
-  static const std::string* const none = new std::string();
-  return name_ ? *name_ : *none;
+  return name_.text();
 }
 
 OleAuto OleAuto::New(const std::string& prog_id) {
@@ -227,6 +210,11 @@ xb::Value OleAuto::Use(std::string_view member, const ArgList& list) {
   const std::vector<xb::Value>& args = list.values();
   CallResult r = server_ ? UseKinds(*server_, member, args) : NoObject();
   if (r.ok()) return std::move(r.value);
+  return Failed(member, args, r);
+}
+
+xb::Value OleAuto::Failed(std::string_view member, const std::vector<xb::Value>& args,
+                          const CallResult& r) {
   if (server_) {
     if (std::shared_ptr<Dispatchable> inner = AsServer(server_->DefaultValue())) {
       CallResult again = UseKinds(*inner, member, args);
@@ -242,10 +230,12 @@ OleAuto OleAuto::ObjArgs(std::string_view member, const std::vector<xb::Value>& 
   return Child(member, args);
 }
 
-OleAuto OleAuto::Child(std::string_view member, const ArgList& args) {
-  const xb::Value v = Use(member, args);
+OleAuto OleAuto::Child(std::string_view member, const ArgList& list) {
+  // Use(), with the object taken straight out of the server's answer.
+  const std::vector<xb::Value>& args = list.values();
+  CallResult r = server_ ? UseKinds(*server_, member, args) : NoObject();
   OleAuto child;
-  child.server_ = AsServer(v);
+  child.server_ = r.ok() ? TakeServer(std::move(r.value)) : TakeServer(Failed(member, args, r));
   child.name_ = ChildName(name_, member);
   return child;
 }

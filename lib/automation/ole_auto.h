@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "automation/dispatch.h"
+#include "automation/object_name.h"
 #include "runtime/value.h"
 
 namespace automation {
@@ -55,18 +56,32 @@ xb::Value ToArg(const OleAuto& o);
 // made is the first one gone.
 class ArgList {
  public:
-  ArgList();
-  ~ArgList();
+  // Inline: every member use makes and drops one.
+  ArgList() {
+    Stack& stack = TheStack();
+    own_ = stack.depth == Stack::kDepth;
+    values_ = own_ ? new std::vector<xb::Value>() : &stack.lists[stack.depth++];
+  }
+  ~ArgList() {
+    if (own_) {
+      delete values_;
+      return;
+    }
+    values_->clear();
+    if (values_->capacity() > kMaxKeptCapacity) std::vector<xb::Value>().swap(*values_);
+    --TheStack().depth;
+  }
   ArgList(const ArgList&) = delete;
   ArgList& operator=(const ArgList&) = delete;
 
-  void Add(xb::Value v);
+  void Add(const xb::Value& v);
+  void Add(xb::Value&& v);
   // The typed arguments of Set, Invoke and Obj: whole numbers, logicals and texts are
   // normal as they are; anything else goes through ToArg and Add.
-  void AddArg(int n) { values_->push_back(xb::Value::Number(n, 0)); }
-  void AddArg(bool b) { values_->push_back(xb::Value::Logical(b)); }
-  void AddArg(const char* s) { values_->push_back(xb::Value::Text(s)); }
-  void AddArg(const std::string& s) { values_->push_back(xb::Value::Text(s)); }
+  void AddArg(int n) { values_->emplace_back(WholeNumber{n}); }
+  void AddArg(bool b) { values_->emplace_back(Logical{b}); }
+  void AddArg(const char* s) { values_->emplace_back(Text<const char*>{s}); }
+  void AddArg(const std::string& s) { values_->emplace_back(Text<const std::string&>{s}); }
   template <class T>
   void AddArg(const T& value) {
     Add(ToArg(value));
@@ -74,6 +89,35 @@ class ArgList {
   const std::vector<xb::Value>& values() const { return *values_; }
 
  private:
+  // Makers of a value in the list's own slot: emplace_back builds it through the
+  // conversion where push_back would move a temporary in and destroy it.
+  struct WholeNumber {
+    int n;
+    operator xb::Value() const { return xb::Value::Number(n, 0); }
+  };
+  struct Logical {
+    bool b;
+    operator xb::Value() const { return xb::Value::Logical(b); }
+  };
+  template <class S>
+  struct Text {
+    S s;
+    operator xb::Value() const { return xb::Value::Text(s); }
+  };
+
+  // The argument lists of the uses under way, innermost last. Never destroyed, so a use
+  // from an exit procedure finds it intact; like the objects, used from one thread.
+  struct Stack {
+    static constexpr size_t kDepth = 16;
+    std::vector<xb::Value> lists[kDepth];
+    size_t depth = 0;
+  };
+  static Stack& TheStack() {
+    static Stack* const stack = new Stack();
+    return *stack;
+  }
+  static constexpr size_t kMaxKeptCapacity = 16;
+
   std::vector<xb::Value>* values_;
   bool own_;  // nested deeper than the stack: a vector of its own
 };
@@ -116,12 +160,16 @@ class OleAuto {
  private:
   void Put(std::string_view member, const ArgList& args);
   xb::Value Use(std::string_view member, const ArgList& args);
+  // After a failed use: the use again on the object's default value, else the raise;
+  // gives the result, or the substitute.
+  xb::Value Failed(std::string_view member, const std::vector<xb::Value>& args,
+                   const CallResult& r);
   OleAuto Child(std::string_view member, const ArgList& args);
 
   std::shared_ptr<Dispatchable> server_;
   // Shared: an export makes a child object for nearly every call, and its name (the
   // parent's name, ":" and the member) is one of a few, so it is made once and reused.
-  std::shared_ptr<const std::string> name_;
+  ObjectName name_;
 };
 
 // The argument as the servers receive it (numbers normalised as the rules say).

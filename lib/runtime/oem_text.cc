@@ -1,5 +1,8 @@
 #include "runtime/oem_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/system.h"
 
 namespace xb {
@@ -31,17 +34,28 @@ constexpr unsigned char kFrom850[128] = {
 };
 }  // namespace
 
-std::string TableTextToAnsi(std::string_view text, int table_code_page) {
-  std::string converted;
-  if (platform::SystemTextToAnsi(text, table_code_page, &converted)) return converted;
-  if (table_code_page == 1252) return std::string(text);
+void TableTextToAnsi(std::string_view text, int table_code_page, std::string* out) {
+  if (platform::SystemTextToAnsi(text, table_code_page, out)) return;
+  out->assign(text);
+  if (table_code_page == 1252) return;
+  // Bytes below 128 stay as they are, and most texts have no others: eight at a time.
+  std::string& o = *out;
+  size_t i = 0;
+  for (uint64_t word; i + 8 <= o.size(); i += 8) {
+    std::memcpy(&word, o.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
   const unsigned char* high = table_code_page == 850 ? kFrom850 : kFrom437;
   const bool known = table_code_page == 0 || table_code_page == 437 || table_code_page == 850;
-  std::string out(text);
-  for (char& c : out) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b >= 128) c = static_cast<char>(known ? high[b - 128] : '?');
+  for (; i < o.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(o[i]);
+    if (b >= 128) o[i] = static_cast<char>(known ? high[b - 128] : '?');
   }
+}
+
+std::string TableTextToAnsi(std::string_view text, int table_code_page) {
+  std::string out;
+  TableTextToAnsi(text, table_code_page, &out);
   return out;
 }
 

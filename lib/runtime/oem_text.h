@@ -12,5 +12,7 @@
 namespace xb {
 
 std::string TableTextToAnsi(std::string_view text, int table_code_page = 0);
+// The same into *out, whose storage is reused (text must not be a view of *out).
+void TableTextToAnsi(std::string_view text, int table_code_page, std::string* out);
 
 }  // namespace xb

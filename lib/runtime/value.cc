@@ -160,6 +160,16 @@ const std::shared_ptr<Object>& Value::object() const {
   return o ? *o : kNoObject;
 }
 
+std::shared_ptr<Object> Value::TakeObject() {
+  auto* o = std::get_if<std::shared_ptr<Object>>(&payload_);
+  if (!o) return nullptr;
+  std::shared_ptr<Object> taken = std::move(*o);
+  type_ = Type::kNil;
+  decimals_ = 0;
+  payload_ = std::monostate();
+  return taken;
+}
+
 const Block* Value::block() const {
   const auto* b = std::get_if<std::shared_ptr<Block>>(&payload_);
   return b ? b->get() : nullptr;

@@ -99,6 +99,9 @@ class Value {
   const std::vector<Value>& array() const;
   std::vector<Value>& mutable_array();
   const std::shared_ptr<Object>& object() const;
+  // The object moved out, the value left nil (no count of another use); null when the
+  // type differs.
+  std::shared_ptr<Object> TakeObject();
   const Block* block() const;
   const Hash* hash() const;
   const void* pointer() const;

@@ -56,6 +56,7 @@ class WorkbooksObject : public Dispatchable {
 class WorkbookObject : public Dispatchable, public std::enable_shared_from_this<WorkbookObject> {
  public:
   WorkbookObject(std::shared_ptr<AppState> app, std::string name);
+  ~WorkbookObject() override;
   static std::shared_ptr<WorkbookObject> New(std::shared_ptr<AppState> app, std::string name,
                                              int sheets);
   CallResult Invoke(std::string_view member, CallKind kind,
@@ -99,6 +100,9 @@ class SheetsObject : public Dispatchable {
   std::shared_ptr<WorkbookObject> book_;
 };
 
+class RangeObject;
+struct Area;
+
 class SheetObject : public Dispatchable, public std::enable_shared_from_this<SheetObject> {
  public:
   SheetObject(std::weak_ptr<WorkbookObject> b, std::shared_ptr<WorkbookData> d,
@@ -115,10 +119,20 @@ class SheetObject : public Dispatchable, public std::enable_shared_from_this<She
   bool alive() const { return !data_->deleted; }
   std::shared_ptr<WorkbookObject> book() const { return book_.lock(); }
 
+  // The range of a Cells use. An export makes one for every value and format and drops
+  // it at once, so the sheet keeps the last one it made and hands it out again, aimed
+  // at the new cells, while no one else holds it.
+  std::shared_ptr<RangeObject> CellRange(const Area& area);
+  // The spare range holds its sheet: the workbook breaks that cycle when the sheet
+  // leaves it (deleted, the workbook closed or gone); no spare is kept after that.
+  void DropSpare();
+
  private:
   std::weak_ptr<WorkbookObject> book_;
   std::shared_ptr<WorkbookData> book_data_;
   std::shared_ptr<SheetData> data_;
+  std::shared_ptr<RangeObject> spare_;
+  bool keeps_spare_ = true;
 };
 
 // What a range covers: a rectangle of cells, whole columns, or the whole sheet.
@@ -196,6 +210,8 @@ class RangeObject final : public Dispatchable, public std::enable_shared_from_th
   const char* Unusable() const;
 
   const Area& area() const { return area_; }
+  // For SheetObject::CellRange only: a range no one else holds, aimed anew.
+  void Reaim(const Area& a) { area_ = a; }
   SheetObject& sheet() { return *sheet_; }
   bool alive() const { return sheet_->alive(); }
   void Format(StyleChange change) { Format(area_, change); }

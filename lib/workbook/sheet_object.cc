@@ -85,8 +85,7 @@ CallResult CellAt(SheetObject& sheet, long row, long column) {
   if (row < 1 || column < 1 || row > kMaxRows || column > kMaxColumns)
     return Failure(LimitText(row, column));
   const int r = int(row - 1), c = int(column - 1);
-  return ObjectResult(
-      RangeObject::Make(sheet.shared_from_this(), Area{Area::Kind::kCells, {r, c, r, c}}));
+  return ObjectResult(sheet.CellRange(Area{Area::Kind::kCells, {r, c, r, c}}));
 }
 
 CallResult SheetName(SheetObject& sheet, CallKind kind, SheetArgs args) {
@@ -239,6 +238,21 @@ const MemberTable<SheetObject>& SheetMembers() {
 }
 
 }  // namespace
+
+std::shared_ptr<RangeObject> SheetObject::CellRange(const Area& area) {
+  if (spare_ && spare_.use_count() == 1) {
+    spare_->Reaim(area);
+    return spare_;
+  }
+  std::shared_ptr<RangeObject> range = RangeObject::Make(shared_from_this(), area);
+  if (keeps_spare_) spare_ = range;
+  return range;
+}
+
+void SheetObject::DropSpare() {
+  keeps_spare_ = false;
+  spare_.reset();
+}
 
 const char* SheetObject::Unusable() const {
   return alive() ? nullptr : "The worksheet has been deleted.";

@@ -30,6 +30,10 @@ WorkbookObject::WorkbookObject(std::shared_ptr<AppState> app, std::string name)
   if (app) data_->code_page = app->options.code_page;
 }
 
+WorkbookObject::~WorkbookObject() {
+  for (const auto& s : sheets_) s->DropSpare();
+}
+
 std::shared_ptr<WorkbookObject> WorkbookObject::New(std::shared_ptr<AppState> app, std::string name,
                                                     int sheets) {
   auto book = std::make_shared<WorkbookObject>(std::move(app), std::move(name));
@@ -103,6 +107,7 @@ CallResult WorkbookObject::DeleteSheet(SheetObject* sheet) {
   const SheetData* active = data_->sheets[data_->active_sheet].get();
   const size_t position = size_t(it - sheets_.begin());
   sheet->data().deleted = true;
+  sheet->DropSpare();
   sheets_.erase(it);
   auto& all = data_->sheets;
   all.erase(std::find(all.begin(), all.end(), sheet->data_ptr()));
@@ -211,7 +216,10 @@ CallResult WorkbookObject::Invoke(std::string_view m, CallKind kind,
 // The workbook leaves the application without being saved.
 CallResult WorkbookObject::Close() {
   closed_ = true;
-  for (const auto& s : sheets_) s->data().deleted = true;
+  for (const auto& s : sheets_) {
+    s->data().deleted = true;
+    s->DropSpare();
+  }
   if (std::shared_ptr<AppState> app = app_.lock()) {
     auto& books = app->workbooks;
     auto it =

@@ -28,6 +28,16 @@ TEST(TableText, DosCharactersBecomeWindowsCharactersOfTheSameLength) {
 #endif
       {1252, "caf\x82\xFC\x81", "caf\x82\xFC\x81"},  // a Windows table stays as it is
       {437, "plain  ", "plain  "},
+      // Longer texts are looked through eight bytes at a time: a byte to convert in a
+      // later group, in the tail after the whole groups, and in both.
+      {850, "Schmidt und M\x81ller", "Schmidt und M\xFCller"},
+      {437, "0123456789abcdef\x81", "0123456789abcdef\xFC"},
+      {437,
+       "\x81"
+       "0123456789abcdef\x94",
+       "\xFC"
+       "0123456789abcdef\xF6"},
+      {437, "sixteen plain ch", "sixteen plain ch"},
       {0, "", ""},
   };
   for (const Case& c : cases) {

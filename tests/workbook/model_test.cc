@@ -271,6 +271,48 @@ TEST(WorkbookModel, AFontHeldAfterItsCellWasLetGoStillFormatsThatCell) {
   EXPECT_EQ(Get(Get(Cell(b.sheet, 5, 2), "Borders", {N(10)}), "LineStyle").number(), -4142);
 }
 
+// A sheet hands out the range of a Cells use again once it is let go: one still held
+// keeps its cells however many are made after it.
+TEST(WorkbookModel, ARangeHeldWhileOthersComeAndGoKeepsItsCells) {
+  Book b;
+  xb::Value held = Cell(b.sheet, 2, 3);
+  for (int i = 0; i < 10; ++i) Put(Cell(b.sheet, 10 + i, 1), "Value", N(i));
+  Put(held, "Value", T("held"));
+  EXPECT_EQ(Get(held, "Row").number(), 2);
+  EXPECT_EQ(Get(held, "Column").number(), 3);
+  EXPECT_EQ(Get(Cell(b.sheet, 2, 3), "Value").text(), "held");
+  EXPECT_EQ(Get(Cell(b.sheet, 19, 1), "Value").number(), 9);
+  EXPECT_TRUE(Get(Cell(b.sheet, 2, 1), "Value").IsNil());
+}
+
+// A sheet and its ranges held after the workbook went (deleted, closed, or the
+// application let go): still answering, and freed with the last handle (its spare
+// range must not keep it alive).
+TEST(WorkbookModel, SheetsAndRangesHeldPastTheirWorkbookStillAnswerAndAreFreed) {
+  xb::Value deleted, closed, orphan, cell;
+  {
+    Book b(3);
+    deleted = Get(b.app, "Worksheets", {N(2)});
+    Put(Cell(deleted, 1, 1), "Value", N(1));
+    Get(deleted, "Delete");
+    xb::Value second = Get(Get(b.app, "Workbooks"), "Add");
+    closed = Get(second, "ActiveSheet");
+    Put(Cell(closed, 1, 1), "Value", N(2));
+    Get(second, "Close");
+    orphan = b.sheet;
+    Put(Cell(orphan, 1, 1), "Value", N(3));
+    cell = Cell(orphan, 1, 1);
+  }
+  for (const xb::Value& gone : {deleted, closed})
+    EXPECT_EQ(Try(gone, "Cells", CallKind::kGet, {N(1), N(1)}).status, automation::kException);
+  EXPECT_EQ(Get(cell, "Value").number(), 3);
+  Put(Cell(orphan, 2, 1), "Value", N(4));
+  EXPECT_EQ(Get(Cell(orphan, 2, 1), "Value").number(), 4);
+  const std::weak_ptr<xb::Object> sheets[] = {deleted.object(), closed.object(), orphan.object()};
+  deleted = closed = orphan = cell = xb::Value();
+  for (const std::weak_ptr<xb::Object>& sheet : sheets) EXPECT_TRUE(sheet.expired());
+}
+
 TEST(WorkbookModel, SheetNamesFollowTheFileFormatRules) {
   Book b(2);
   struct Case {
