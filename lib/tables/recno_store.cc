@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace tables {
 
 namespace {
 RecnoLimits g_default_limits;
+
+size_t Entries(size_t bytes) {
+  return std::max<size_t>(1, bytes / sizeof(uint32_t));
+}
 }  // namespace
 
 RecnoLimits DefaultRecnoLimits() {
@@ -28,18 +33,22 @@ struct RecnoStore::TempFile {
   }
 };
 
-RecnoStore::RecnoStore(platform::Env* env, RecnoLimits limits) : env_(env), limits_(limits) {}
+RecnoStore::RecnoStore(platform::Env* env, RecnoLimits limits)
+    : env_(env), limits_(limits), page_shift_(0) {
+  while (page_shift_ < 20 && (size_t(2) << page_shift_) <= Entries(limits_.page_bytes))
+    ++page_shift_;
+}
 RecnoStore::~RecnoStore() = default;
 RecnoStore::RecnoStore(RecnoStore&&) noexcept = default;
 RecnoStore& RecnoStore::operator=(RecnoStore&&) noexcept = default;
 
-bool RecnoStore::Append(uint32_t recno) {
+bool RecnoStore::AppendSlow(uint32_t recno) {
   if (failure_ != Failure::kNone) return false;  // a part is lost: nothing more is taken
   if (!file_) {
-    const size_t limit = std::max<size_t>(1, limits_.memory_bytes / sizeof(uint32_t));
+    const size_t limit = Entries(limits_.memory_bytes);
     if (memory_.size() < limit) {
       // Grown by hand so that the capacity never passes the limit.
-      if (memory_.size() == memory_.capacity())
+      if (memory_.size() + 1 >= memory_.capacity())
         memory_.reserve(std::min(limit, std::max<size_t>(1024, memory_.capacity() * 2)));
       memory_.push_back(recno);
       ++size_;
@@ -49,8 +58,7 @@ bool RecnoStore::Append(uint32_t recno) {
   }
   tail_.push_back(recno);
   ++size_;
-  if (tail_.size() >= std::max<size_t>(1, limits_.write_bytes / sizeof(uint32_t)) && !Flush())
-    return Lose(Failure::kWrite), false;
+  if (tail_.size() >= Entries(limits_.write_bytes) && !Flush()) return Lose(Failure::kWrite), false;
   return true;
 }
 
@@ -67,15 +75,14 @@ bool RecnoStore::Spill() {
     return false;
   }
   file_ = std::move(temp);
-  cache_ = std::make_unique<PageCache>(limits_.cache_bytes, 0);
-  cache_->Attach(file_->file.get());
+  pages_ = std::vector<Page>(std::max<size_t>(1, limits_.cache_bytes >> (page_shift_ + 2)));
   tail_ = std::move(memory_);
   memory_ = std::vector<uint32_t>();
   flushed_ = 0;
   const bool written = Flush();
-  tail_ =
-      std::vector<uint32_t>();  // the memory's capacity goes; appends gather in a write-sized tail
-  tail_.reserve(std::max<size_t>(1, limits_.write_bytes / sizeof(uint32_t)));
+  // The memory's capacity goes; appends gather in a tail of one write.
+  tail_ = std::vector<uint32_t>();
+  tail_.reserve(Entries(limits_.write_bytes));
   return written;
 }
 
@@ -90,7 +97,7 @@ bool RecnoStore::Flush() {
 }
 
 void RecnoStore::Lose(Failure why) const {
-  cache_.reset();
+  pages_ = std::vector<Page>();
   file_.reset();
   memory_ = std::vector<uint32_t>();
   tail_ = std::vector<uint32_t>();
@@ -103,22 +110,27 @@ void RecnoStore::Clear() {
   memory_ = std::vector<uint32_t>();
   tail_.clear();
   size_ = flushed_ = 0;
-  if (cache_) cache_->Invalidate();  // the file is written over from its start
+  for (Page& p : pages_) p.number = UINT32_MAX;  // the file is written over from its start
   failure_ = Failure::kNone;
   reported_ = false;
 }
 
-uint32_t RecnoStore::At(uint32_t position) const {
-  if (position >= size_) return 0;
-  if (!file_) return memory_[position];
-  if (position >= flushed_) return tail_[position - flushed_];
-  uint32_t recno = 0;
-  if (cache_->Read(int64_t(position) * int64_t(sizeof recno), reinterpret_cast<uint8_t*>(&recno),
-                   sizeof recno) != sizeof recno) {
+uint32_t RecnoStore::AtSlow(uint32_t position) const {
+  const uint32_t page = position >> page_shift_;
+  Page& p = pages_[page % pages_.size()];
+  const uint32_t first = page << page_shift_;
+  const uint32_t want = std::min(uint32_t(1) << page_shift_, flushed_ - first);
+  if (!p.numbers) p.numbers = std::make_unique<uint32_t[]>(size_t(1) << page_shift_);
+  const size_t bytes = want * sizeof(uint32_t);
+  p.number = page;
+  p.valid = 0;
+  if (file_->file->ReadAt(int64_t(first) * int64_t(sizeof(uint32_t)), p.numbers.get(), bytes) !=
+      bytes) {
     Lose(Failure::kRead);
     return 0;
   }
-  return recno;
+  p.valid = want;
+  return p.numbers[position - first];
 }
 
 bool RecnoStore::Read(uint32_t position, uint32_t* out, size_t n) const {
@@ -146,8 +158,9 @@ RecnoStore::Failure RecnoStore::TakeFailure() const {
 }
 
 size_t RecnoStore::resident_bytes() const {
-  return (memory_.capacity() + tail_.capacity()) * sizeof(uint32_t) +
-         (cache_ ? cache_->resident_pages() * kCachePageSize : 0);
+  size_t pages = 0;
+  for (const Page& p : pages_) pages += p.numbers ? size_t(1) << page_shift_ : 0;
+  return (memory_.capacity() + tail_.capacity() + pages) * sizeof(uint32_t);
 }
 
 }  // namespace tables

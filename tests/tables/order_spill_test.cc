@@ -16,9 +16,13 @@ using namespace tables;
 using platform::MemoryEnv;
 using Op = MemoryEnv::Op;
 
-// 64 numbers in memory, then files read through one cache page; inverses in slices of
-// 100 record numbers.
-const RecnoLimits kSmall{256, kCachePageSize, 100, 400};
+// 64 numbers in memory, then files read through two pages of 128 numbers; inverses in
+// slices of 100 record numbers.
+const RecnoLimits kSmall{.memory_bytes = 256,
+                         .page_bytes = 512,
+                         .cache_bytes = 1024,
+                         .write_bytes = 100,
+                         .inverse_slice_bytes = 400};
 
 // Each order walked forwards and backwards, and each record gone to by number followed
 // by the next one in the order.

@@ -17,7 +17,6 @@
 namespace {
 
 using platform::MemoryEnv;
-using tables::kCachePageSize;
 using tables::Order;
 using tables::RecnoLimits;
 using tables::RecnoStore;
@@ -32,6 +31,15 @@ std::vector<uint32_t> Scrambled(uint32_t n, uint32_t spread = 1) {
   for (uint32_t i = 0; i < n; ++i)
     v[i] = uint32_t((uint64_t(i) * step % n) * spread + 1 + i % spread);
   return v;
+}
+
+// 1024 numbers in memory, then pages of 128 numbers (512 bytes).
+RecnoLimits Small(size_t cache_pages, size_t write_bytes, size_t slice_bytes = 4096) {
+  return {.memory_bytes = 4096,
+          .page_bytes = 512,
+          .cache_bytes = cache_pages * 512,
+          .write_bytes = write_bytes,
+          .inverse_slice_bytes = slice_bytes};
 }
 
 void Fill(RecnoStore& store, const std::vector<uint32_t>& numbers) {
@@ -68,8 +76,8 @@ void ExpectWalk(const RecnoStore& store, const std::vector<uint32_t>& want, Walk
 }
 
 TEST(RecnoStore, ServesWhatWasAppendedInMemoryAndSpilled) {
-  const RecnoLimits small{4096, 2 * kCachePageSize, 1000, 4096};
-  const RecnoLimits one_page{4096, kCachePageSize, 4 * kCachePageSize, 4096};
+  const RecnoLimits small = Small(2, 1000);
+  const RecnoLimits one_page = Small(1, 4096);
   struct Case {
     const char* name;
     uint32_t count;
@@ -80,9 +88,9 @@ TEST(RecnoStore, ServesWhatWasAppendedInMemoryAndSpilled) {
       {"one number", 1, small, false},
       {"exactly the memory limit", 1024, small, false},
       {"one past the memory limit", 1025, small, true},
-      // 160 KB through 2 pages of 8 KB, written in 1000-byte pieces (not page-aligned).
-      {"twenty pages through two", 40000, small, true},
-      {"twenty pages through one", 40000, one_page, true},
+      // 313 pages through 2, written in 1000-byte pieces (not page-aligned).
+      {"313 pages through two", 40000, small, true},
+      {"313 pages through one", 40000, one_page, true},
       {"held in memory by default", 40000, RecnoLimits{}, false},
   };
   for (const auto& c : cases)
@@ -111,16 +119,18 @@ TEST(RecnoStore, ServesWhatWasAppendedInMemoryAndSpilled) {
 // between, and pages cached from the first filling must not show through.
 TEST(RecnoStore, FilledAgainAfterClearServesTheNewNumbers) {
   MemoryEnv env;
-  RecnoStore store(&env, RecnoLimits{4096, 2 * kCachePageSize, 1000, 4096});
+  RecnoStore store(&env, Small(2, 1000));
   std::vector<uint32_t> first = Scrambled(30000);
   Fill(store, first);
   ExpectWalk(store, first, Walk::kRandom, "first filling");
+  ASSERT_EQ(store.At(5000), first[5000]);  // its page is cached now
   store.Clear();
   EXPECT_EQ(store.size(), 0u);
   std::vector<uint32_t> second = first;
   std::reverse(second.begin(), second.end());
   second.resize(25000);
   Fill(store, second);
+  EXPECT_EQ(store.At(5000), second[5000]) << "a page of the first filling";
   ExpectWalk(store, second, Walk::kForwards, "second filling");
 }
 
@@ -134,9 +144,9 @@ TEST(RecnoStore, PositionOfFindsEveryRecordOfTheOrder) {
   } cases[] = {
       {"empty order", {}, RecnoLimits{}},
       {"in memory, one slice", Scrambled(3000), RecnoLimits{}},
-      {"spilled, slices of 1000", Scrambled(30000), RecnoLimits{4096, kCachePageSize, 1000, 4000}},
+      {"spilled, slices of 1000", Scrambled(30000), Small(1, 1000, 4000)},
       // A unique tag: fewer records than the table, spread up to a far higher number.
-      {"sparse, spilled inverse", Scrambled(2000, 9), RecnoLimits{4096, kCachePageSize, 512, 4096}},
+      {"sparse, spilled inverse", Scrambled(2000, 9), Small(1, 512)},
       {"sparse, one slice", Scrambled(2000, 9), RecnoLimits{}},
   };
   for (const auto& c : cases) {
@@ -176,7 +186,7 @@ TEST(RecnoStore, ATemporaryFileFailureEmptiesTheStore) {
   for (const auto& c : cases) {
     MemoryEnv env;
     const std::vector<uint32_t> numbers = Scrambled(20000);
-    RecnoStore store(&env, RecnoLimits{4096, kCachePageSize, 1000, 4096});
+    RecnoStore store(&env, Small(1, 1000));
     env.Inject(c.fault);
     uint32_t appended = 0;
     while (appended < numbers.size() && store.Append(numbers[appended])) ++appended;
