@@ -157,6 +157,10 @@ RecnoStore::Failure RecnoStore::TakeFailure() const {
   return failure_;
 }
 
+std::string RecnoStore::file_path() const {
+  return file_ ? file_->path : std::string();
+}
+
 size_t RecnoStore::resident_bytes() const {
   size_t pages = 0;
   for (const Page& p : pages_) pages += p.numbers ? size_t(1) << page_shift_ : 0;

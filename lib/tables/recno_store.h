@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/env.h"
@@ -71,6 +72,7 @@ class RecnoStore {
   // A failure not yet reported, once: the caller raises it.
   Failure TakeFailure() const;
   bool spilled() const { return file_ != nullptr; }
+  std::string file_path() const;  // the temporary file's, empty when not spilled
   const RecnoLimits& limits() const { return limits_; }
   size_t resident_bytes() const;  // what it holds in memory now (for the tests)
 

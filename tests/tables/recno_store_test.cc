@@ -115,6 +115,24 @@ TEST(RecnoStore, ServesWhatWasAppendedInMemoryAndSpilled) {
     }
 }
 
+// The same through the system's files: the temporary file is made in the system's
+// temporary directory and removed with the store.
+TEST(RecnoStore, SpillsToAFileOfTheSystemAndRemovesIt) {
+  platform::Env* env = platform::SystemEnv();
+  const std::vector<uint32_t> want = Scrambled(40000);
+  std::string path;
+  {
+    RecnoStore store(env, Small(2, 1000));
+    Fill(store, want);
+    path = store.file_path();
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(env->FileExists(path)) << path;
+    ExpectWalk(store, want, Walk::kRandom, "system file");
+    ExpectWalk(store, want, Walk::kBackwards, "system file");
+  }
+  EXPECT_FALSE(env->FileExists(path)) << path;
+}
+
 // The index writer reads its keys twice: the store is emptied and filled again in
 // between, and pages cached from the first filling must not show through.
 TEST(RecnoStore, FilledAgainAfterClearServesTheNewNumbers) {
