@@ -317,7 +317,7 @@ std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
     }
     // The writer reads the keys twice; the record numbers kept are the last reading's.
     auto last = std::make_shared<std::string>();
-    t.rewind = [&b, &t, &rewound, last] {
+    t.rewind = [&b, &rewound, last] {
       if (!b.sorter->Rewind()) rewound = false;
       b.recnos.Clear();
       last->clear();
