@@ -33,15 +33,80 @@ void SetCurrentNumber(int n) {
   g_current = n;
 }
 
-uint32_t Order::PositionOf(uint32_t recno) const {
-  if (where_.empty()) {
-    uint32_t max = 0;
-    for (uint32_t r : recnos) max = std::max(max, r);
-    where_.assign(size_t(max) + 1, UINT32_MAX);
-    for (uint32_t i = 0; i < recnos.size(); ++i) where_[recnos[i]] = i;
+namespace {
+// Calls each(position, recno) for every number of the store, read in blocks; false when
+// the store failed on the way.
+template <typename Each>
+bool EachRecno(const RecnoStore& store, Each each) {
+  constexpr uint32_t kBlock = 16384;
+  std::vector<uint32_t> block(std::min(kBlock, store.size()));
+  const uint32_t n = store.size();
+  for (uint32_t first = 0; first < n; first += kBlock) {
+    const uint32_t count = std::min(kBlock, n - first);
+    if (!store.Read(first, block.data(), count)) return false;
+    for (uint32_t i = 0; i < count; ++i) each(first + i, block[i]);
   }
-  if (recno >= where_.size() || where_[recno] == UINT32_MAX) return uint32_t(recnos.size());
-  return where_[recno];
+  return true;
+}
+}  // namespace
+
+uint32_t Order::PositionOf(uint32_t recno) const {
+  if (!where_built_) {
+    where_built_ = true;
+    where_.Clear();
+    // Made in slices of record numbers, one pass over the order each: only a slice is in
+    // memory besides the stores.
+    const uint64_t slice_size =
+        std::max<size_t>(1, recnos.limits().inverse_slice_bytes / sizeof(uint32_t));
+    uint32_t max = 0;
+    bool read = EachRecno(recnos, [&](uint32_t, uint32_t r) { max = std::max(max, r); });
+    std::vector<uint32_t> slice;
+    for (uint64_t first = 0; read && first <= max; first += slice_size) {
+      slice.assign(size_t(std::min<uint64_t>(slice_size, uint64_t(max) + 1 - first)), 0);
+      read = EachRecno(recnos, [&](uint32_t i, uint64_t r) {
+        if (r >= first && r - first < slice.size()) slice[size_t(r - first)] = i + 1;
+      });
+      for (uint32_t p : slice)
+        if (!where_.Append(p)) break;
+    }
+    if (!read) where_.Clear();  // the numbers were lost while read
+  }
+  const uint32_t at = where_.At(recno);
+  return at ? at - 1 : recnos.size();
+}
+
+void Order::Drop() {
+  recnos = RecnoStore();  // the file and every buffer go
+  where_ = RecnoStore();
+  where_built_ = false;
+}
+
+uint32_t Area::PositionOfRecno(uint32_t recno) const {
+  if (!order) return recno - 1;
+  const uint32_t at = orders[size_t(order - 1)].PositionOf(recno);
+  RaiseOrderFailures(*this, "");
+  return at;
+}
+
+uint32_t Area::LostRecno() const {
+  RaiseOrderFailures(*this, "");
+  return 0;
+}
+
+void RaiseOrderFailures(const Area& a, const char* operation) {
+  for (const Order& o : a.orders) {
+    RecnoStore::Failure failure = o.recnos.TakeFailure();
+    if (failure == RecnoStore::Failure::kNone) failure = o.where_.TakeFailure();
+    if (failure == RecnoStore::Failure::kNone) continue;
+    const bool write = failure == RecnoStore::Failure::kWrite;
+    xb::Error e = xb::Error::Generic(write ? xb::kErrWrite : xb::kErrRead, kDriverName,
+                                     write ? kWriteSubCode : kReadSubCode);
+    e.operation = operation;
+    e.description = xb::Value::Text(xb::GenericDescription(e.gen_code) +
+                                    ": the temporary file of order " + o.tag);
+    e.can_default = true;
+    xb::Raise(e);
+  }
 }
 
 void Area::Reset() {
@@ -96,10 +161,11 @@ bool RetryWhileCorrupt(const std::string& file, const char* operation,
 xb::Status LoadOrders(Area& a, const CdxFile& cdx) {
   std::vector<Order> orders;
   for (const auto& t : cdx.tags) {
-    Order o;
+    Order o(a.env);
     o.tag = t.name;
     o.key_text = t.key_text;
-    if (xb::Status s = TagRecords(cdx, t, a.count(), o.recnos); !s.ok()) return s;
+    const auto append = [&o](uint32_t recno) { o.recnos.Append(recno); };
+    if (xb::Status s = TagRecords(cdx, t, a.count(), append); !s.ok()) return s;
     orders.push_back(std::move(o));
   }
   a.orders = std::move(orders);

@@ -13,6 +13,7 @@
 #include "tables/cdx_format.h"
 #include "tables/dbf_format.h"
 #include "tables/page_cache.h"
+#include "tables/recno_store.h"
 #include "tables/sub_codes.h"
 
 namespace tables {
@@ -27,12 +28,21 @@ constexpr int64_t kRebuildLockOffset = 0x7FFFFFF8LL;
 constexpr int64_t kLockWaitMicros = 4000000;
 constexpr int64_t kLockPollMicros = 20000;
 
+// An open order: a copy of its tag's record numbers taken when the tag was read or
+// built, in a store of bounded memory (recno_store.h).
 struct Order {
+  explicit Order(platform::Env* env = nullptr) : recnos(env), where_(env) {}
   std::string tag;
   std::string key_text;
-  std::vector<uint32_t> recnos;          // record numbers in key order
-  mutable std::vector<uint32_t> where_;  // recno -> position, built when first needed
+  RecnoStore recnos;  // record numbers in key order
+  // The position of recno (recnos.size() when it is not in the order); the inverse is
+  // built when first needed, in memory as bounded as the numbers'.
   uint32_t PositionOf(uint32_t recno) const;
+  // Lets the numbers go (the tag is being replaced).
+  void Drop();
+
+  mutable RecnoStore where_;  // recno -> position + 1, 0 when not in the order
+  mutable bool where_built_ = false;
 };
 
 struct Area {
@@ -62,13 +72,15 @@ struct Area {
 
   uint32_t count() const { return header.record_count; }
   bool eof() const { return pos >= count(); }
+  // The record at a position of the controlling order; 0 (no record: empty fields)
+  // when the order's temporary file failed, which is raised then.
   uint32_t RecnoAt(uint32_t position) const {
-    return order ? orders[size_t(order - 1)].recnos[position] : position + 1;
+    if (!order) return position + 1;
+    const uint32_t recno = orders[size_t(order - 1)].recnos.At(position);
+    return recno ? recno : LostRecno();
   }
   uint32_t recno() const { return eof() ? count() + 1 : RecnoAt(pos); }
-  uint32_t PositionOfRecno(uint32_t recno) const {
-    return order ? orders[size_t(order - 1)].PositionOf(recno) : recno - 1;
-  }
+  uint32_t PositionOfRecno(uint32_t recno) const;
   // The bytes of record recno (deletion flag first, record_length bytes), read through
   // the page cache; nullptr when the record is not completely in the file (it shrank).
   // Valid until the next call for another record or a refresh. The tag builder reads
@@ -78,7 +90,15 @@ struct Area {
 
   mutable std::vector<uint8_t> record_bytes;
   mutable uint32_t record_loaded = 0;  // the recno in record_bytes, 0 for none
+
+ private:
+  uint32_t LostRecno() const;
 };
+
+// Raises the failures of orders' temporary files not raised yet (a write error when one
+// could not be made or written, a read error when it could not be read back), as
+// `operation`; such an order holds no records.
+void RaiseOrderFailures(const Area& a, const char* operation);
 
 // Re-reads the record count from the table header (counting only records completely
 // in the file), drops the cached pages, and reads the orders again when another program

@@ -225,8 +225,7 @@ xb::Status ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
 namespace {
 
 std::string TagRecordsText(const CdxFile& file, const CdxTag& tag, uint32_t max_recno,
-                           std::vector<uint32_t>& out) {
-  out.clear();
+                           const std::function<void(uint32_t)>& each) {
   uint8_t page[kCdxPage];
   for (uint32_t leaf : tag.leaves) {
     if (!file.read(leaf, page)) return kUnreadable + At(leaf);
@@ -235,7 +234,7 @@ std::string TagRecordsText(const CdxFile& file, const CdxTag& tag, uint32_t max_
         page, tag.key_length, [&](uint32_t recno, int, int, const uint8_t*, uint32_t) {
           if ((recno == 0 || recno > max_recno) && bad.empty())
             bad = "record number " + std::to_string(recno) + " beyond the table" + At(leaf);
-          out.push_back(recno);
+          each(recno);
         });
     if (!why.empty()) return why + At(leaf);
     if (!bad.empty()) return "tag " + tag.name + ": " + bad;
@@ -267,8 +266,14 @@ std::string TagKeysText(const CdxFile& file, const CdxTag& tag, uint8_t pad,
 }  // namespace
 
 xb::Status TagRecords(const CdxFile& file, const CdxTag& tag, uint32_t max_recno,
+                      const std::function<void(uint32_t recno)>& each) {
+  return StatusOf(TagRecordsText(file, tag, max_recno, each));
+}
+
+xb::Status TagRecords(const CdxFile& file, const CdxTag& tag, uint32_t max_recno,
                       std::vector<uint32_t>& out) {
-  return StatusOf(TagRecordsText(file, tag, max_recno, out));
+  out.clear();
+  return TagRecords(file, tag, max_recno, [&out](uint32_t recno) { out.push_back(recno); });
 }
 
 xb::Status TagKeys(const CdxFile& file, const CdxTag& tag, uint8_t pad,

@@ -109,6 +109,9 @@ xb::Status ParseCdx(std::vector<uint8_t> bytes, CdxFile& out,
                     const std::vector<std::string>& unwalked = {});
 
 // The record numbers of a tag in key order; a number above max_recno is corruption.
+// The first form hands them out one by one (a corruption may come after some of them).
+xb::Status TagRecords(const CdxFile& file, const CdxTag& tag, uint32_t max_recno,
+                      const std::function<void(uint32_t recno)>& each);
 xb::Status TagRecords(const CdxFile& file, const CdxTag& tag, uint32_t max_recno,
                       std::vector<uint32_t>& out);
 

@@ -136,7 +136,7 @@ struct Build {
   bool use_fast = false;
   std::unique_ptr<KeyRunSorter> sorter;
   bool failed = false;
-  std::vector<uint32_t> recnos;  // in key order, filled while the file is built
+  RecnoStore recnos;  // in key order, filled while the file is built
 };
 
 // Step 4 (first half), for every tag at once: one pass over the records, each key taken
@@ -271,11 +271,12 @@ std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
       for (const Build* b : adds) replaced = replaced || old.tags[i].name == b->name;
       if (replaced) continue;
       kept.push_back(i);
-      Order o;
+      Order o(a.env);
       o.tag = old.tags[i].name;
       o.key_text = old.tags[i].key_text;
-      if (!TagRecords(old, old.tags[i], a.count(), o.recnos).ok())
-        o.recnos.clear();  // a kept tag out of step with this table: no records of its own
+      const auto append = [&o](uint32_t recno) { o.recnos.Append(recno); };
+      if (!TagRecords(old, old.tags[i], a.count(), append).ok())
+        o.recnos.Clear();  // a kept tag out of step with this table: no records of its own
       kept_orders.push_back(std::move(o));
     }
   KeptSpool spool;
@@ -293,7 +294,7 @@ std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
   for (size_t i = 0; i < adds.size(); ++i) {
     Build& b = *adds[i];
     sorted = b.sorter->Rewind() && sorted;  // a temporary file lost shows here, before writing
-    b.recnos.clear();
+    b.recnos.Clear();
     NewTag& t = tags[i];
     t.name = b.name;
     t.key_text = b.request->key_text.substr(0, 250);
@@ -317,10 +318,9 @@ std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
     }
     // The writer reads the keys twice; the record numbers kept are the last reading's.
     auto last = std::make_shared<std::string>();
-    t.rewind = [&b, &t, &rewound, last] {
+    t.rewind = [&b, &rewound, last] {
       if (!b.sorter->Rewind()) rewound = false;
-      b.recnos.clear();
-      b.recnos.reserve(t.count);
+      b.recnos.Clear();
       last->clear();
     };
     t.next = [&b, &t, last](const uint8_t** key, uint32_t* recno) {
@@ -331,11 +331,11 @@ std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
           *recno = 0;
           return;
         }
-        if (t.unique && !b.recnos.empty() &&
+        if (t.unique && !last->empty() &&
             std::memcmp(last->data(), *key, size_t(t.key_length)) == 0)
           continue;
         if (t.unique) last->assign(reinterpret_cast<const char*>(*key), size_t(t.key_length));
-        b.recnos.push_back(*recno);
+        b.recnos.Append(*recno);  // a failure is raised once the file is written
         return;
       }
     };
@@ -345,10 +345,7 @@ std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
     // The orders of the tags replaced stop matching the file now: their records are
     // let go before the new ones are gathered, so the two are never held together.
     for (Order& o : a.orders)
-      if (std::find(replaced.begin(), replaced.end(), o.tag) != replaced.end()) {
-        o.recnos = {};
-        o.where_ = {};
-      }
+      if (std::find(replaced.begin(), replaced.end(), o.tag) != replaced.end()) o.Drop();
     // Orders not read at open are not read from a file that a failed rewrite may have
     // left half written: the area then has none.
     a.orders_deferred = false;
@@ -455,6 +452,7 @@ bool CreateOrdersOnce(const std::vector<TagRequest>& requests) {
   }
   a.orders = std::move(orders);
   a.orders_deferred = false;
+  RaiseOrderFailures(a, "CREATEORDER");
   if (attached_now) MarkProductionIndex(a);
   a.order = int(a.orders.size());
   a.pos = 0;

@@ -94,6 +94,7 @@ xb::Status ReadIndexOrders(Area& a, bool wait) {
     a.orders = std::move(saved);
     return read;
   }
+  RaiseOrderFailures(a, "OPEN");  // with the lock let go
   // Tags this area already had keep their order numbers: another copy of the program
   // starting rebuilds them one by one, moving each to the end of the file's list, and
   // the numbers the program chose orders by must not change meaning meanwhile. New

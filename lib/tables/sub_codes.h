@@ -15,6 +15,7 @@ constexpr int kAliasSubCode = 1002;           // 15 "BASE": no area has this ali
 constexpr int kFieldSubCode = 1003;           // 14 "BASE": no field of this name
 constexpr int kOtherIndexFileSubCode = 1006;  // 30: an index file other than the production one
 constexpr int kFieldPositionSubCode = 1009;   // 2 bound: no field at this position
+constexpr int kReadSubCode = 1010;            // 23 read error (an order's temporary file)
 constexpr int kWriteSubCode = 1011;           // 24 write error (index file, key sort)
 constexpr int kCorruptionSubCode = 1012;      // 32 corruption detected
 constexpr int kDriverSubCode = 1015;          // 30: a driver other than this engine
