@@ -63,7 +63,7 @@ echo "== start-up of $exe ($arch)"
 for n in "${sizes[@]}"; do
   dir=$work/p$n
   mkdir -p "$dir"
-  cp "$exe" "$dir/"
+  cp "$exe" "$dir/xlsamples.exe"
   # The shipped tables first (PRODUCT1 is the second table), then the big PRODUCT.
   (cd "$dir" && wine_run "$make_samples" . </dev/null >/dev/null 2>&1 && rm -f PRODUCT.cdx) ||
     { echo "start_program: could not make the sample tables" >&2; exit 1; }
