@@ -47,18 +47,29 @@ class WindowsFile : public File {
     CloseHandle(handle_);
   }
 
+  bool SeekTo(int64_t offset) {
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    return SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) != 0;
+  }
+
   int64_t Size() override {
     LARGE_INTEGER size;
     return GetFileSizeEx(handle_, &size) ? int64_t(size.QuadPart) : -1;
   }
 
+  // Reads and writes go to the file's position, set first, rather than to an offset in
+  // an OVERLAPPED: with one, the system may have to post the finished call to an I/O
+  // completion port, and Wine asks its server about that after every call, a round trip
+  // each (tens of thousands in a big table's start-up). The file is used from one
+  // thread (see env.h), so the position is ours between the two calls.
   size_t ReadAt(int64_t offset, void* buffer, size_t n) override {
     size_t done = 0;
     while (done < n) {
-      OVERLAPPED ov = At(offset + int64_t(done));
+      if (!SeekTo(offset + int64_t(done))) break;
       DWORD chunk = DWORD(std::min<size_t>(n - done, 1 << 30));
       DWORD got = 0;
-      if (!ReadFile(handle_, static_cast<char*>(buffer) + done, chunk, &got, &ov) || got == 0)
+      if (!ReadFile(handle_, static_cast<char*>(buffer) + done, chunk, &got, nullptr) || got == 0)
         break;
       done += got;
     }
@@ -68,10 +79,10 @@ class WindowsFile : public File {
   int WriteAt(int64_t offset, const void* data, size_t n) override {
     size_t done = 0;
     while (done < n) {
-      OVERLAPPED ov = At(offset + int64_t(done));
+      if (!SeekTo(offset + int64_t(done))) return MapError(GetLastError());
       DWORD chunk = DWORD(std::min<size_t>(n - done, 1 << 30));
       DWORD put = 0;
-      if (!WriteFile(handle_, static_cast<const char*>(data) + done, chunk, &put, &ov))
+      if (!WriteFile(handle_, static_cast<const char*>(data) + done, chunk, &put, nullptr))
         return MapError(GetLastError());
       if (put == 0) return kWriteFault;
       done += put;
