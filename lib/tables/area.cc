@@ -158,14 +158,18 @@ bool RetryWhileCorrupt(const std::string& file, const char* operation,
       [operation](xb::Error& raised) { return RaiseIn(operation, raised); });
 }
 
+xb::Status ReadOrder(const Area& a, const CdxFile& cdx, const CdxTag& t, Order& out) {
+  out = Order(a.env);
+  out.tag = t.name;
+  out.key_text = t.key_text;
+  return TagRecords(cdx, t, a.count(), [&out](uint32_t recno) { out.recnos.Append(recno); });
+}
+
 xb::Status LoadOrders(Area& a, const CdxFile& cdx) {
   std::vector<Order> orders;
   for (const auto& t : cdx.tags) {
-    Order o(a.env);
-    o.tag = t.name;
-    o.key_text = t.key_text;
-    const auto append = [&o](uint32_t recno) { o.recnos.Append(recno); };
-    if (xb::Status s = TagRecords(cdx, t, a.count(), append); !s.ok()) return s;
+    Order o;
+    if (xb::Status s = ReadOrder(a, cdx, t, o); !s.ok()) return s;
     orders.push_back(std::move(o));
   }
   a.orders = std::move(orders);

@@ -155,6 +155,9 @@ void ReportBuildProgress(const Area& a, const std::string& tag, uint64_t done);
 // The tag being built now (for the reports from inside the key loop).
 extern std::string g_building_tag;
 
+// The order of tag t of the index, its records read (a number past the table's records
+// is corruption; out then holds the ones read before it).
+xb::Status ReadOrder(const Area& a, const CdxFile& cdx, const CdxTag& t, Order& out);
 // Loads the orders of the index image into the area; on a corruption the area keeps
 // the orders it had.
 xb::Status LoadOrders(Area& a, const CdxFile& cdx);

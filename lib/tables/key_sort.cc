@@ -41,11 +41,7 @@ struct Sorter {
   void SortGathered(Entry* first, Entry* last, size_t depth);
 
   uint64_t PrefixAt(uint32_t index, size_t depth) const {
-    const uint8_t* k = keys + size_t(index) * length + depth;
-    const size_t n = std::min<size_t>(8, length - depth);
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) v = (v << 8) | k[i];
-    return v << (8 * (8 - n));
+    return KeyPrefix(keys + size_t(index) * length + depth, length - depth);
   }
 
   void SmallSort(Entry* first, Entry* last, size_t depth) {

@@ -46,6 +46,7 @@ class KeyRunSorter {
   struct Run;
   bool Spill();
   bool Fill(size_t run);
+  bool Before(size_t a, size_t b) const;
 
   size_t length_;
   size_t capacity_;                  // keys held in memory
@@ -59,7 +60,6 @@ class KeyRunSorter {
   std::FILE* file_ = nullptr;
   std::string path_;
   std::vector<std::unique_ptr<Run>> runs_;
-  bool Before(size_t a, size_t b) const;
   std::vector<size_t> losers_;  // the merge's tree of losers, by node (see Rewind)
   size_t winner_ = 0;           // the run whose entry comes next
   bool failed_ = false;

@@ -271,11 +271,8 @@ std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
       for (const Build* b : adds) replaced = replaced || old.tags[i].name == b->name;
       if (replaced) continue;
       kept.push_back(i);
-      Order o(a.env);
-      o.tag = old.tags[i].name;
-      o.key_text = old.tags[i].key_text;
-      const auto append = [&o](uint32_t recno) { o.recnos.Append(recno); };
-      if (!TagRecords(old, old.tags[i], a.count(), append).ok())
+      Order o;
+      if (!ReadOrder(a, old, old.tags[i], o).ok())
         o.recnos.Clear();  // a kept tag out of step with this table: no records of its own
       kept_orders.push_back(std::move(o));
     }
@@ -456,7 +453,6 @@ bool CreateOrdersOnce(const std::vector<TagRequest>& requests) {
     orders.push_back(std::move(o));
   }
   a.orders = std::move(orders);
-  a.orders_deferred = false;
   RaiseOrderFailures(a, "CREATEORDER");
   if (attached_now) MarkProductionIndex(a);
   a.order = int(a.orders.size());

@@ -89,11 +89,11 @@ xb::Status ReadIndexOrders(Area& a, bool wait) {
   std::vector<Order> saved = std::move(a.orders);
   if (read.ok()) read = LoadOrders(a, cdx);
   UnlockRebuild(a);
-  if (read.ok()) a.orders_deferred = false;
   if (!read.ok()) {
     a.orders = std::move(saved);
     return read;
   }
+  a.orders_deferred = false;
   RaiseOrderFailures(a, "OPEN");  // with the lock let go
   // Tags this area already had keep their order numbers: another copy of the program
   // starting rebuilds them one by one, moving each to the end of the file's list, and
