@@ -229,7 +229,20 @@ int SeekTo(std::FILE* f, int64_t offset) {
 }
 }  // namespace
 
+// A temporary file of runs, removed when the last run in it is gone.
+struct KeyRunSorter::RunFile {
+  std::FILE* f = nullptr;
+  std::string path;
+  ~RunFile() {
+    if (!f) return;
+    std::fclose(f);
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
 struct KeyRunSorter::Run {
+  std::shared_ptr<RunFile> file;
   int64_t offset;     // first entry in the file
   uint32_t count;     // entries
   uint32_t next = 0;  // entries read from the file
@@ -239,18 +252,14 @@ struct KeyRunSorter::Run {
   bool done = false;          // every entry handed out
 };
 
-KeyRunSorter::KeyRunSorter(size_t key_length, size_t budget_bytes, int threads)
+KeyRunSorter::KeyRunSorter(size_t key_length, size_t budget_bytes, int threads,
+                           uint32_t first_recno)
     : length_(key_length),
       capacity_(std::max<size_t>(1, budget_bytes / key_length)),
+      first_recno_(first_recno),
       threads_(threads) {}
 
-KeyRunSorter::~KeyRunSorter() {
-  if (file_) {
-    std::fclose(file_);
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-}
+KeyRunSorter::~KeyRunSorter() = default;
 
 uint8_t* KeyRunSorter::Next() {
   if (held_ == capacity_ && !Spill()) return nullptr;
@@ -273,41 +282,45 @@ bool KeyRunSorter::Spill() {
     std::error_code error;
     std::filesystem::path dir = std::filesystem::temp_directory_path(error);
     const uint64_t stamp = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    path_ = (dir /
-             ("xbkeys-" + std::to_string(stamp) + "-" + std::to_string(++g_sorter_serial) + ".tmp"))
-                .string();
-    file_ = error ? nullptr : std::fopen(path_.c_str(), "w+b");
-    if (!file_) return !(failed_ = true);
+    auto file = std::make_shared<RunFile>();
+    file->path = (dir / ("xbkeys-" + std::to_string(stamp) + "-" +
+                         std::to_string(++g_sorter_serial) + ".tmp"))
+                     .string();
+    file->f = error ? nullptr : std::fopen(file->path.c_str(), "w+b");
+    if (!file->f) return !(failed_ = true);
+    file_ = std::move(file);
   }
   const std::vector<uint32_t> order = SortKeys(keys_.get(), length_, held_, threads_);
   auto run = std::make_unique<Run>();
+  run->file = file_;
   run->offset = runs_.empty()
                     ? 0
                     : runs_.back()->offset + int64_t(runs_.back()->count) * int64_t(length_ + 4);
   run->count = held_;
-  const uint32_t first_recno = total_ - held_ + 1;
+  const uint32_t first_recno = first_recno_ + total_ - held_;
   const size_t entry = length_ + 4;
   std::vector<uint8_t> out(std::max<size_t>(1, kReadBuffer / entry) * entry);
   size_t used = 0;
-  if (SeekTo(file_, run->offset) != 0) return !(failed_ = true);
+  std::FILE* f = file_->f;
+  if (SeekTo(f, run->offset) != 0) return !(failed_ = true);
   for (uint32_t i : order) {
     CopyKeyBytes(&out[used], keys_.get() + size_t(i) * length_, length_);
     const uint32_t recno = first_recno + i;
     std::memcpy(&out[used + length_], &recno, 4);
     used += entry;
     if (used == out.size()) {
-      if (std::fwrite(out.data(), 1, used, file_) != used) return !(failed_ = true);
+      if (std::fwrite(out.data(), 1, used, f) != used) return !(failed_ = true);
       used = 0;
     }
   }
-  if (used && std::fwrite(out.data(), 1, used, file_) != used) return !(failed_ = true);
+  if (used && std::fwrite(out.data(), 1, used, f) != used) return !(failed_ = true);
   runs_.push_back(std::move(run));
   held_ = 0;
   return true;
 }
 
-bool KeyRunSorter::Finish() {
-  if (runs_.empty()) {
+bool KeyRunSorter::Finish(bool to_file) {
+  if (runs_.empty() && !to_file) {
     order_ = SortKeys(keys_.get(), length_, held_, threads_);
     return Rewind();
   }
@@ -317,6 +330,16 @@ bool KeyRunSorter::Finish() {
   return Rewind();
 }
 
+void KeyRunSorter::Append(KeyRunSorter& later) {
+  // Its runs come after this one's: on equal keys the earlier run wins, and its records
+  // are the earlier ones.
+  for (auto& run : later.runs_) runs_.push_back(std::move(run));
+  later.runs_.clear();
+  total_ += later.total_;
+  failed_ = failed_ || later.failed_;
+  Rewind();
+}
+
 // Reads the next buffer of a run; false when the run is used up or the file failed.
 bool KeyRunSorter::Fill(size_t r) {
   Run& run = *runs_[r];
@@ -324,8 +347,8 @@ bool KeyRunSorter::Fill(size_t r) {
   const size_t n = std::min<size_t>(std::max<size_t>(1, kReadBuffer / entry), run.count - run.next);
   if (n == 0) return false;
   run.buffer.resize(n * entry);
-  if (SeekTo(file_, run.offset + int64_t(run.next) * int64_t(entry)) != 0 ||
-      std::fread(run.buffer.data(), entry, n, file_) != n) {
+  if (SeekTo(run.file->f, run.offset + int64_t(run.next) * int64_t(entry)) != 0 ||
+      std::fread(run.buffer.data(), entry, n, run.file->f) != n) {
     failed_ = true;
     return false;
   }
@@ -339,7 +362,7 @@ bool KeyRunSorter::Fill(size_t r) {
 bool KeyRunSorter::Rewind() {
   read_ = 0;
   if (runs_.empty()) return !failed_;
-  std::fflush(file_);
+  for (const auto& run : runs_) std::fflush(run->file->f);
   const size_t k = runs_.size();
   for (size_t r = 0; r < k; ++r) {
     runs_[r]->next = 0;
@@ -382,7 +405,7 @@ bool KeyRunSorter::Read(const uint8_t** key, uint32_t* recno) {
     if (read_ >= order_.size()) return false;
     const uint32_t i = order_[read_++];
     *key = keys_.get() + size_t(i) * length_;
-    *recno = i + 1;
+    *recno = first_recno_ + i;
     return true;
   }
   if (failed_) return false;

@@ -17,13 +17,14 @@ namespace tables {
 // ties by index. With threads 2, a large sort uses a second thread for half its work.
 std::vector<uint32_t> SortKeys(const uint8_t* keys, size_t length, uint32_t count, int threads = 1);
 
-// Keys of records 1, 2, 3, ... in that order go in; they come out by key, equal keys
-// by record number. Memory: about budget_bytes for the keys (at least one key), plus
-// a read buffer per run while merging. Not thread-safe; different sorters may run on
-// different threads.
+// Keys of records first_recno, first_recno + 1, ... in that order go in; they come out
+// by key, equal keys by record number. Memory: about budget_bytes for the keys (at least
+// one key), plus a read buffer per run while merging. Not thread-safe; different sorters
+// may run on different threads, and a sorter of the records that follow another's may
+// hand its runs over to it (Append), so that two threads sort one tag's keys.
 class KeyRunSorter {
  public:
-  KeyRunSorter(size_t key_length, size_t budget_bytes, int threads = 1);
+  KeyRunSorter(size_t key_length, size_t budget_bytes, int threads = 1, uint32_t first_recno = 1);
   ~KeyRunSorter();
   KeyRunSorter(const KeyRunSorter&) = delete;
   KeyRunSorter& operator=(const KeyRunSorter&) = delete;
@@ -34,9 +35,13 @@ class KeyRunSorter {
   // Room for the next record's key (key_length bytes), valid until the next call. Null
   // when a full run could not be written to the temporary file.
   uint8_t* Next();
-  // Sorts what is left; false when the temporary file failed. Then Read hands out the
-  // keys in order; Rewind starts the reading again.
-  bool Finish();
+  // Sorts what is left (with to_file, into the temporary file even when it would fit in
+  // memory); false when the temporary file failed. Then Read hands out the keys in order;
+  // Rewind starts the reading again.
+  bool Finish(bool to_file = false);
+  // Takes over the runs of `later`, which sorted the keys of the records right after this
+  // one's; both finished to_file. Then Read hands out the keys of both.
+  void Append(KeyRunSorter& later);
   bool Read(const uint8_t** key, uint32_t* recno);
   bool Rewind();
   uint32_t count() const { return total_; }
@@ -44,6 +49,7 @@ class KeyRunSorter {
 
  private:
   struct Run;
+  struct RunFile;
   bool Spill();
   bool Fill(size_t run);
   bool Before(size_t a, size_t b) const;
@@ -57,8 +63,8 @@ class KeyRunSorter {
   uint32_t held_ = 0;            // keys in keys_
   uint32_t total_ = 0;
   uint32_t read_ = 0;  // in memory: keys handed out
-  std::FILE* file_ = nullptr;
-  std::string path_;
+  uint32_t first_recno_;
+  std::shared_ptr<RunFile> file_;  // this sorter's runs; runs taken over keep their own
   std::vector<std::unique_ptr<Run>> runs_;
   std::vector<size_t> losers_;  // the merge's tree of losers, by node (see Rewind)
   size_t winner_ = 0;           // the run whose entry comes next

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -135,58 +136,195 @@ struct Build {
   FastKey fast;
   bool use_fast = false;
   std::unique_ptr<KeyRunSorter> sorter;
+  std::unique_ptr<KeyRunSorter> later;  // the second half's keys, in a two-thread pass
   bool failed = false;
   RecnoStore recnos;  // in key order, filled while the file is built
 };
 
-// Step 4 (first half), for every tag at once: one pass over the records, each key taken
-// from the record bytes where the fast path allows, else from the closure.
-void ComputeKeys(Area& a, std::vector<Build>& builds) {
+// Records below which the pass keeps to one thread, and the bytes of records a thread
+// takes at a time in the two-thread pass.
+constexpr uint32_t kTwoThreadRecords = 100000;
+constexpr size_t kChunkBytes = size_t(1) << 20;
+
+std::unique_ptr<KeyRunSorter> NewSorter(const Build& b, size_t budget, size_t total_length,
+                                        int threads, uint32_t first_recno, uint32_t count) {
+  auto sorter = std::make_unique<KeyRunSorter>(
+      size_t(b.shape.length), budget / total_length * size_t(b.shape.length), threads, first_recno);
+  sorter->Expect(count);
+  return sorter;
+}
+
+// One record's keys into `sorter` of each build (the build's own, or `later`'s).
+void AddRecordKeys(Area& a, std::vector<Build>& builds, uint32_t r, bool later) {
+  // Null for a record the file no longer holds (it shrank): its keys come from the
+  // closures, which read it as empty.
+  const uint8_t* record = a.record(r + 1);
+  a.pos = r;
+  for (auto& b : builds) {
+    if (b.failed) continue;
+    uint8_t* slot = (later ? b.later : b.sorter)->Next();
+    if (!slot) {
+      RaiseSortFile();
+      b.failed = true;
+    } else if (b.use_fast && record) {
+      b.fast.Extract(record, slot);
+    } else {
+      const KeyResult key = b.request->key();
+      if (!key)
+        b.failed = true;  // its error is raised already
+      else if (!KeyBytes(*key, b.shape, slot))
+        b.failed = !RaiseKeyType("the key changes its type");
+    }
+  }
+}
+
+// Step 4 for every tag at once on one thread: one pass over the records, each key taken
+// from the record bytes where the fast path allows, else from the closure; then the sorts,
+// one tag after the other, each on two threads where the machine has them (the tags'
+// sizes differ too much for one thread per tag to keep both busy).
+void ComputeKeysOnOneThread(Area& a, std::vector<Build>& builds, size_t total_length) {
   const uint32_t n = a.count();
-  size_t total_length = 0;
-  for (const auto& b : builds) total_length += size_t(b.shape.length);
+  const int threads = std::thread::hardware_concurrency() > 1 ? 2 : 1;
+  for (auto& b : builds) b.sorter = NewSorter(b, kKeyMemoryBudget, total_length, threads, 1, n);
+  for (uint32_t r = 0; r < n; ++r) {
+    if (r % 65536 == 0) ReportBuildProgress(a, g_building_tag, r);
+    AddRecordKeys(a, builds, r, false);
+  }
+  ReportBuildProgress(a, g_building_tag, n);
   for (auto& b : builds)
-    b.sorter = std::make_unique<KeyRunSorter>(
-        size_t(b.shape.length), kKeyMemoryBudget / total_length * size_t(b.shape.length),
-        std::thread::hardware_concurrency() > 1 ? 2 : 1);
-  for (auto& b : builds) b.sorter->Expect(n);
+    if (!b.failed) b.failed = !b.sorter->Finish();
+}
+
+// The keys of a stretch of records whose bytes lie side by side, into one half's sorters.
+// Runs on either thread: it touches only that half's sorters and `failed` (a sorter whose
+// temporary file failed; raised later, on the calling thread).
+void ExtractStretch(std::vector<Build>& builds, bool later, const uint8_t* records,
+                    size_t record_length, uint32_t count, std::vector<char>& failed) {
+  for (uint32_t i = 0; i < count; ++i, records += record_length)
+    for (size_t k = 0; k < builds.size(); ++k) {
+      if (failed[k]) continue;
+      uint8_t* slot = (later ? builds[k].later : builds[k].sorter)->Next();
+      if (slot)
+        builds[k].fast.Extract(records, slot);
+      else
+        failed[k] = 1;
+    }
+}
+
+// Runs first() here and second() on another thread at the same time; an exception of
+// either (out of memory) reaches the caller once both are done.
+template <typename First, typename Second>
+void RunSideBySide(First first, Second second) {
+  std::exception_ptr thrown;
+  std::thread helper([&] {
+    try {
+      second();
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+  });
+  try {
+    first();
+  } catch (...) {
+    helper.join();
+    throw;
+  }
+  helper.join();
+  if (thrown) std::rethrow_exception(thrown);
+}
+
+// Step 4 on two threads, when every key comes from the record bytes: each thread takes
+// the keys of half the records and sorts them into runs of its own, and the second
+// half's runs are then handed to the first half's sorter, which merges them all. The
+// file is read on this thread only (an Env's files belong to one thread), a stretch of
+// each half at a time; a record the file no longer holds ends its half's stretches,
+// and the rest of that half goes through the closures here, as on one thread.
+void ComputeKeysOnTwoThreads(Area& a, std::vector<Build>& builds, size_t total_length) {
+  const uint32_t n = a.count(), middle = n / 2;
+  for (auto& b : builds) {
+    b.sorter = NewSorter(b, kKeyMemoryBudget / 2, total_length, 1, 1, middle);
+    b.later = NewSorter(b, kKeyMemoryBudget / 2, total_length, 1, middle + 1, n - middle);
+  }
+  const size_t length = a.header.record_length;
+  const uint32_t stretch = uint32_t(std::max<size_t>(1, kChunkBytes / length));
+  std::vector<uint8_t> first_bytes(size_t(stretch) * length), second_bytes(first_bytes.size());
+  std::vector<char> first_failed(builds.size(), 0), second_failed(builds.size(), 0);
+  uint32_t first_at = 0, second_at = middle;  // the next record of each half
+  bool first_whole = true, second_whole = true;
+  // Reads the next stretch of a half: its full records, 0 at the half's end or once the
+  // file ended early.
+  auto read = [&](uint32_t& at, uint32_t end, bool& whole, std::vector<uint8_t>& bytes) {
+    if (!whole || at == end) return uint32_t(0);
+    const uint32_t want = std::min(stretch, end - at);
+    const int64_t offset = int64_t(a.header.header_length) + int64_t(at) * int64_t(length);
+    const uint32_t got = uint32_t(a.table_cache.Read(offset, bytes.data(), want * length) / length);
+    whole = got == want;
+    return got;
+  };
+  uint64_t reported = 0;
+  ReportBuildProgress(a, g_building_tag, 0);
+  for (;;) {
+    // As often as one thread reports: each time another 65,536 records are done.
+    const uint64_t done = uint64_t(first_at) + (second_at - middle);
+    if (done / 65536 != reported / 65536) ReportBuildProgress(a, g_building_tag, reported = done);
+    const uint32_t first_count = read(first_at, middle, first_whole, first_bytes);
+    const uint32_t second_count = read(second_at, n, second_whole, second_bytes);
+    if (first_count == 0 && second_count == 0) break;
+    RunSideBySide(
+        [&] {
+          ExtractStretch(builds, false, first_bytes.data(), length, first_count, first_failed);
+        },
+        [&] {
+          ExtractStretch(builds, true, second_bytes.data(), length, second_count, second_failed);
+        });
+    first_at += first_count;
+    second_at += second_count;
+  }
+  for (size_t k = 0; k < builds.size(); ++k)
+    if (first_failed[k] || second_failed[k]) {
+      RaiseSortFile();
+      builds[k].failed = true;
+    }
+  // What the file no longer held, as one thread does it.
+  for (uint32_t r = first_at; r < middle; ++r) AddRecordKeys(a, builds, r, false);
+  for (uint32_t r = second_at; r < n; ++r) AddRecordKeys(a, builds, r, true);
+  ReportBuildProgress(a, g_building_tag, n);
+  std::vector<char> first_sorted(builds.size(), 0), second_sorted(builds.size(), 0);
+  RunSideBySide(
+      [&] {
+        for (size_t k = 0; k < builds.size(); ++k)
+          first_sorted[k] = !builds[k].failed && builds[k].sorter->Finish(true);
+      },
+      [&] {
+        for (size_t k = 0; k < builds.size(); ++k)
+          second_sorted[k] = !builds[k].failed && builds[k].later->Finish(true);
+      });
+  for (size_t k = 0; k < builds.size(); ++k) {
+    Build& b = builds[k];
+    if (!b.failed && !(first_sorted[k] && second_sorted[k])) b.failed = true;
+    if (!b.failed) b.sorter->Append(*b.later);
+    b.later.reset();
+  }
+}
+
+// Step 4 (first half), for every tag at once: every record's keys, sorted. On two threads
+// when the table is large enough to pay and every key comes from the record bytes.
+void ComputeKeys(Area& a, std::vector<Build>& builds) {
+  size_t total_length = 0;
+  bool all_fast = true;
+  for (const auto& b : builds) {
+    total_length += size_t(b.shape.length);
+    all_fast = all_fast && b.use_fast;
+  }
   const uint32_t saved_pos = a.pos;
   const int saved_order = a.order;
   a.order = 0;
-  for (uint32_t r = 0; r < n; ++r) {
-    if (r % 65536 == 0) ReportBuildProgress(a, g_building_tag, r);
-    // Null for a record the file no longer holds (it shrank): its keys come from the
-    // closures, which read it as empty.
-    const uint8_t* record = a.record(r + 1);
-    a.pos = r;
-    for (auto& b : builds) {
-      if (b.failed) continue;
-      uint8_t* slot = b.sorter->Next();
-      if (!slot) {
-        RaiseSortFile();
-        b.failed = true;
-      } else if (b.use_fast && record) {
-        b.fast.Extract(record, slot);
-      } else {
-        const KeyResult key = b.request->key();
-        if (!key)
-          b.failed = true;  // its error is raised already
-        else if (!KeyBytes(*key, b.shape, slot))
-          b.failed = !RaiseKeyType("the key changes its type");
-      }
-    }
-  }
+  if (all_fast && a.count() >= kTwoThreadRecords && std::thread::hardware_concurrency() > 1)
+    ComputeKeysOnTwoThreads(a, builds, total_length);
+  else
+    ComputeKeysOnOneThread(a, builds, total_length);
   a.pos = saved_pos;
   a.order = saved_order;
-  ReportBuildProgress(a, g_building_tag, n);
-}
-
-// Sorts every tag's keys, one tag after the other, each sort on two threads where the
-// machine has them (a tag's sort splits its work; the tags' sizes differ too much for
-// one thread per tag to keep both busy).
-void SortAll(std::vector<Build>& builds) {
-  for (auto& b : builds)
-    if (!b.failed) b.failed = !b.sorter->Finish();
 }
 
 // The kept tags' pages, set aside in a temporary file beside the index: the index is
@@ -434,7 +572,6 @@ bool CreateOrdersOnce(const std::vector<TagRequest>& requests) {
   g_building_tag.clear();
   for (const auto& b : builds) g_building_tag += (g_building_tag.empty() ? "" : ", ") + b.name;
   ComputeKeys(a, builds);
-  SortAll(builds);
   std::vector<Build*> adds;
   for (auto& b : builds)
     if (!b.failed) adds.push_back(&b);

@@ -230,14 +230,70 @@ TEST_F(SharedTableTest, TagBuildsReportTheirProgress) {
   ASSERT_TRUE(CreateOrder("", "num", "STR(NUM)", KeyStr("NUM")));
   SetBuildProgress({});
   ASSERT_TRUE(CreateOrder("", "NAME", "NAME", KeyField("NAME")));  // no calls now
-  ASSERT_EQ(calls.size(), 4u);
-  const uint64_t expected[] = {0, 65536, 131072, 140000};
+  // From none to all, rising, now and then (not for every record).
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_LE(calls.size(), 140000u / 4096);
+  EXPECT_EQ(calls.front().done, 0u);
+  EXPECT_EQ(calls.back().done, 140000u);
   for (size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i].file, Path("BIG.DBF"));
     EXPECT_EQ(calls[i].tag, "NUM");
-    EXPECT_EQ(calls[i].done, expected[i]);
     EXPECT_EQ(calls[i].total, 140000u);
+    if (i) {
+      EXPECT_GT(calls[i].done, calls[i - 1].done) << i;
+    }
   }
+}
+
+// A large table's keys are taken on two threads, each sorting half the records: the
+// index written is the one the closures give on one thread, byte for byte; also when
+// the file is cut while the keys are taken (the records past the cut read as empty).
+TEST_F(SharedTableTest, KeysTakenOnTwoThreadsGiveTheIndexOfOne) {
+  const uint32_t n = 130000;
+  const uint32_t length = 1 + 7 + 12 + kWidth;
+  const uint32_t header = D::kHeaderSize + 3 * D::kDescriptorSize + 1;
+  // The same keys through closures of the test's own, which the engine cannot take
+  // from the record bytes: those builds stay on one thread.
+  auto own = [](KeyFunction key) { return KeyFunction([key] { return key(); }); };
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut while building" : "whole file");
+    Make(n);
+    const std::vector<uint8_t> whole = env_.Bytes(Path("BIG.DBF"));
+    std::vector<uint8_t> index[2];
+    for (const bool closures : {false, true}) {
+      env_.SetBytes(Path("BIG.DBF"), whole);
+      env_.Remove(Path("BIG.cdx"));
+      ASSERT_TRUE(Open("BIG.DBF"));
+      int reports = 0;
+      SetBuildProgress([&](const std::string&, const std::string&, uint64_t, uint64_t) {
+        if (cut && ++reports == 2)
+          env_.SetBytes(
+              Path("BIG.DBF"),
+              std::vector<uint8_t>(whole.begin(), whole.begin() + header + 110000 * length));
+      });
+      const std::vector<TagRequest> requests = {
+          {"", "NUM", "STR(NUM)", closures ? own(KeyStr("NUM")) : KeyStr("NUM")},
+          {"", "NAME", "LOWER(NAME)+PAD",
+           closures ? own(KeyConcat({KeyLower("NAME"), KeyField("PAD")}))
+                    : KeyConcat({KeyLower("NAME"), KeyField("PAD")})}};
+      ASSERT_TRUE(CreateOrders(requests));
+      SetBuildProgress({});
+      CloseAll();
+      index[closures] = env_.Bytes(Path("BIG.cdx"));
+    }
+    ASSERT_FALSE(index[0].empty());
+    EXPECT_TRUE(index[0] == index[1]);
+    // And the order is the model's (on the whole file).
+    if (!cut) {
+      ASSERT_TRUE(Open("BIG.DBF"));
+      SetOrder(1);
+      const auto model = ModelOrder(n, [](uint32_t i) { return Num(i); });
+      GoTop();
+      for (uint32_t k = 0; k < n; k += 997, Skip(997)) ASSERT_EQ(RecNo(), long(model[k])) << k;
+      CloseAll();
+    }
+  }
+  EXPECT_TRUE(recorder_.errors.empty());
 }
 
 // Another program holds the rebuild lock: the wait ends after its bound with 41 "Lock
