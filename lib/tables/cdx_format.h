@@ -129,8 +129,7 @@ uint8_t PadForKey(const std::string& key_text, const std::vector<FieldInfo>& fie
 // A tag to add: keys of key_length bytes each, sorted with their record numbers,
 // either as arrays (keys, recnos) or, when keys is null, handed out one by one by
 // `next` (count times; the key bytes need to stay valid only until the next call).
-// The writer reads the keys twice (first to size the tree): `rewind` starts them over
-// and is called before each reading.
+// The writer reads the keys once, calling `rewind` before it starts.
 struct NewTag {
   std::string name;
   std::string key_text;
@@ -148,9 +147,10 @@ struct NewTag {
 // Writes a whole new file through `write` (file_size gets its length): the tags of
 // `old` named in keep (indexes into old.tags, in this order; read through old->read,
 // which must not see what `write` writes) copied, then `adds` at the end of the tag
-// list, in this order. Earlier new tags are laid out as a later rewrite copies them,
-// so the file is byte for byte the one that adding them one at a time gives. Returns
-// platform::kOk or the first error of `write`.
+// list, in this order. Each tag's pages follow its header: a new tag's each after its
+// children, a kept tag's in the order they had, so the file is byte for byte the one
+// that adding the tags one at a time gives. Returns platform::kOk or the first error of
+// `write`.
 int WriteCdx(const CdxFile* old, const std::vector<size_t>& keep,
              const std::vector<const NewTag*>& adds, const CdxWriter& write, uint64_t* file_size);
 

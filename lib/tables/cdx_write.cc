@@ -1,16 +1,12 @@
-// Writing compound index files page by page. A new tag's keys are read twice: first to
-// count its leaves (which fixes the tree's shape and so every page's place), then to
-// write each page as soon as it is complete. Memory: a page buffer per tree level and a
-// write-back window per level, whatever the number of keys.
+// Writing compound index files page by page, in one reading of each new tag's keys:
+// every node goes to the next free page as soon as it is complete, after its children,
+// so that no page's place depends on the keys still to come. Memory: two page buffers
+// per tree level and one write-back window, whatever the number of keys.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/env.h"
 #include "tables/bytes.h"
@@ -59,46 +55,6 @@ class WriteWindow {
   uint64_t base_ = 0;
   std::vector<uint8_t> buffer_;
   int error_ = platform::kOk;
-};
-
-// A tree's shape, fixed by its number of leaves: node counts per level (0 the leaves,
-// the last the root), each interior node holding `per_page` children but the last of
-// its level. Pages lie either in build order (the leaves, then each level above) or
-// depth first (each node before its children), starting at `at`.
-struct TreeShape {
-  std::vector<uint64_t> counts;
-  uint64_t per_page = 1;
-  bool depth_first = false;
-  uint64_t at = 0;
-
-  TreeShape(uint64_t leaves, uint64_t per, bool pre, uint64_t first)
-      : per_page(per), depth_first(pre), at(first) {
-    counts.push_back(leaves);
-    while (counts.back() > 1) counts.push_back((counts.back() + per_page - 1) / per_page);
-  }
-  size_t height() const { return counts.size(); }
-  uint64_t pages() const {
-    uint64_t n = 0;
-    for (uint64_t c : counts) n += c;
-    return n;
-  }
-  // The offset of node i of a level.
-  uint64_t Offset(size_t level, uint64_t i) const {
-    uint64_t index = 0;
-    if (!depth_first) {
-      for (size_t j = 0; j < level; ++j) index += counts[j];
-      index += i;
-    } else {
-      // Before it: its ancestors, the nodes left of each ancestor, the nodes left of it,
-      // and below its level every descendant of the nodes left of it.
-      index = height() - 1 - level + i;
-      uint64_t span = per_page;
-      for (size_t m = level + 1; m < height(); ++m, span *= per_page) index += i / span;
-      span = per_page;
-      for (size_t j = level; j-- > 0; span *= per_page) index += i * span;
-    }
-    return at + index * kCdxPage;
-  }
 };
 
 // Packs sorted keys into leaves left to right; Finish hands out the last (maybe empty).
@@ -199,108 +155,112 @@ uint32_t InteriorPerPage(int key_length) {
   return (kCdxPage - 12) / (uint32_t(key_length) + 8);
 }
 
-// Feeds a tag's keys to fn(key, recno), from the arrays or the source.
-template <class Fn>
-void ForEachKey(const NewTag& tag, Fn fn) {
-  if (!tag.keys && tag.rewind) tag.rewind();
-  for (size_t i = 0; i < tag.count; ++i) {
-    const uint8_t* k;
-    uint32_t recno;
-    if (tag.keys) {
-      k = tag.keys + i * size_t(tag.key_length);
-      recno = tag.recnos[i];
-    } else {
-      tag.next(&k, &recno);
+// Writes a tree from its sorted keys in one reading, its pages from `first` on in the
+// order they complete: each node right after its last child. A node placed is held back
+// until the next node of its level is placed, which is its right neighbour; the last of
+// each level has none, and the only node of the top level is the root.
+class TreeWriter {
+ public:
+  TreeWriter(const NewTag& tag, uint64_t first, const CdxWriter& write)
+      : tag_(tag),
+        entry_(uint32_t(tag.key_length) + L::kInteriorEntryExtra),
+        per_page_(InteriorPerPage(tag.key_length)),
+        next_(first),
+        window_(write),
+        levels_(kMaxLevels) {}
+
+  // Writes every page; the root's offset and the number of pages, or the first error.
+  int Write(uint64_t* root, uint64_t* pages) {
+    const uint64_t first = next_;
+    LeafPacker packer(tag_.key_length, tag_.pad, tag_.max_recno,
+                      [&](uint8_t* page, const uint8_t* last_key, uint32_t last_recno) {
+                        Place(0, page, last_key, last_recno);
+                      });
+    if (!tag_.keys && tag_.rewind) tag_.rewind();
+    for (size_t i = 0; i < tag_.count; ++i) {
+      const uint8_t* k;
+      uint32_t recno;
+      if (tag_.keys) {
+        k = tag_.keys + i * size_t(tag_.key_length);
+        recno = tag_.recnos[i];
+      } else {
+        tag_.next(&k, &recno);
+      }
+      packer.Add(k, recno);
     }
-    fn(k, recno);
+    packer.Finish();  // the last leaf, empty when there were no keys
+    for (size_t level = 0;; ++level) {
+      Level& l = levels_[level];
+      if (l.placed == 1) {  // the only node of its level, the top one
+        PutLe16(l.held, GetLe16(l.held) | kRoot);
+        Release(l);
+        *root = l.held_at;
+        break;
+      }
+      Release(l);  // the last of its level
+      if (levels_[level + 1].n) CompleteInterior(level + 1);
+    }
+    *pages = (next_ - first) / kCdxPage;
+    return window_.Flush();
   }
-}
 
-// The number of leaves a tag's keys fill.
-uint64_t CountLeaves(const NewTag& tag) {
-  uint64_t leaves = 0;
-  LeafPacker packer(tag.key_length, tag.pad, tag.max_recno,
-                    [&](uint8_t*, const uint8_t*, uint32_t) { ++leaves; });
-  ForEachKey(tag, [&](const uint8_t* k, uint32_t r) { packer.Add(k, r); });
-  packer.Finish();
-  return leaves;
-}
-
-// Writes a tree of the given shape from the tag's keys; false when the keys did not
-// fill the leaves the shape was made for, or a write failed (error then set).
-bool WriteTree(const NewTag& tag, const TreeShape& shape, const CdxWriter& write, int* error) {
-  const size_t height = shape.height();
-  const uint32_t entry = uint32_t(tag.key_length) + L::kInteriorEntryExtra;
-  // Windows per level in build order (each level is one run of pages); one in depth
-  // first order (children follow their parent).
-  std::vector<std::unique_ptr<WriteWindow>> windows;
-  for (size_t i = 0; i < (shape.depth_first ? 1 : height); ++i)
-    windows.push_back(std::make_unique<WriteWindow>(write));
+ private:
+  // More than a tree of 2^32 keys with two entries per interior node needs.
+  static constexpr size_t kMaxLevels = 40;
   struct Level {
-    uint8_t page[kCdxPage];
-    uint32_t n = 0;
-    uint64_t index = 0;  // of the node being filled
+    uint8_t page[kCdxPage] = {};  // the interior node being filled
+    uint32_t n = 0;               // its entries
+    uint8_t held[kCdxPage];       // the last node placed, not written yet
+    uint64_t held_at = kNone;
+    uint64_t placed = 0;  // nodes placed on this level
   };
-  std::vector<Level> levels(height);
-  bool fits = true;
-  auto put = [&](size_t level, uint64_t i, uint8_t* page) {
-    PutLe32(page + L::kNodeLeft, i > 0 ? uint32_t(shape.Offset(level, i - 1)) : kNone);
-    PutLe32(page + L::kNodeRight,
-            i + 1 < shape.counts[level] ? uint32_t(shape.Offset(level, i + 1)) : kNone);
-    if (level + 1 == height) PutLe16(page, GetLe16(page) | kRoot);
-    const int code =
-        windows[shape.depth_first ? 0 : level]->Put(shape.Offset(level, i), page, kCdxPage);
-    if (code && !*error) *error = code;
-  };
-  // A finished node of `level` becomes an entry of its parent.
-  std::function<void(size_t, const uint8_t*, uint32_t)> up;
-  auto finish_interior = [&](size_t level) {
-    Level& l = levels[level];
-    PutLe16(l.page, 0);
-    PutLe16(l.page + L::kNodeCount, l.n);
-    const uint8_t* last = l.page + L::kInteriorEntries + (l.n - 1) * entry;
-    uint8_t last_key[kCdxPage];
-    std::memcpy(last_key, last, entry);
-    put(level, l.index++, l.page);
-    l.n = 0;
-    std::memset(l.page, 0, kCdxPage);
-    up(level, last_key, GetBe32(last_key + tag.key_length));
-  };
-  up = [&](size_t level, const uint8_t* key, uint32_t recno) {
-    if (level + 1 >= height) return;
-    Level& parent = levels[level + 1];
-    if (parent.index >= shape.counts[level + 1]) {
-      fits = false;
-      return;
+
+  // The node `page` of `level` is complete: it takes the next page, its left neighbour
+  // is written (now that its right one is known), and it becomes an entry of its parent.
+  void Place(size_t level, const uint8_t* page, const uint8_t* last_key, uint32_t last_recno) {
+    Level& l = levels_[level];
+    const uint64_t at = next_;
+    next_ += kCdxPage;
+    uint64_t left = kNone;
+    if (l.placed) {
+      PutLe32(l.held + L::kNodeRight, uint32_t(at));
+      Release(l);
+      left = l.held_at;
     }
-    const uint64_t child = levels[level].index - 1;
-    uint8_t* e = parent.page + L::kInteriorEntries + parent.n * entry;
-    std::memcpy(e, key, size_t(tag.key_length));
-    PutBe32(e + tag.key_length, recno);
-    PutBe32(e + tag.key_length + L::kInteriorChild, uint32_t(shape.Offset(level, child)));
-    if (++parent.n == shape.per_page) finish_interior(level + 1);
-  };
-  for (auto& l : levels) std::memset(l.page, 0, kCdxPage);
-  LeafPacker packer(tag.key_length, tag.pad, tag.max_recno,
-                    [&](uint8_t* page, const uint8_t* last_key, uint32_t last_recno) {
-                      Level& l = levels[0];
-                      if (l.index >= shape.counts[0]) {
-                        fits = false;
-                        return;
-                      }
-                      put(0, l.index++, page);
-                      up(0, last_key, last_recno);
-                    });
-  ForEachKey(tag, [&](const uint8_t* k, uint32_t r) { packer.Add(k, r); });
-  packer.Finish();
-  for (size_t level = 1; level < height; ++level)
-    if (levels[level].n) finish_interior(level);
-  for (size_t level = 0; level < height; ++level)
-    if (levels[level].index != shape.counts[level]) fits = false;
-  for (auto& w : windows)
-    if (int code = w->Flush(); code && !*error) *error = code;
-  return fits && !*error;
-}
+    std::memcpy(l.held, page, kCdxPage);
+    PutLe32(l.held + L::kNodeLeft, uint32_t(left));
+    PutLe32(l.held + L::kNodeRight, kNone);
+    l.held_at = at;
+    ++l.placed;
+    Level& parent = levels_[level + 1];
+    uint8_t* e = parent.page + L::kInteriorEntries + parent.n * entry_;
+    std::memcpy(e, last_key, size_t(tag_.key_length));
+    PutBe32(e + tag_.key_length, last_recno);
+    PutBe32(e + tag_.key_length + L::kInteriorChild, uint32_t(at));
+    if (++parent.n == per_page_) CompleteInterior(level + 1);
+  }
+
+  void CompleteInterior(size_t level) {
+    Level& l = levels_[level];
+    PutLe16(l.page + L::kNodeAttributes, 0);
+    PutLe16(l.page + L::kNodeCount, l.n);
+    uint8_t last[kCdxPage];
+    std::memcpy(last, l.page + L::kInteriorEntries + (l.n - 1) * entry_, entry_);
+    uint8_t page[kCdxPage];
+    std::memcpy(page, l.page, kCdxPage);
+    std::memset(l.page, 0, kCdxPage);
+    l.n = 0;
+    Place(level, page, last, GetBe32(last + tag_.key_length));
+  }
+
+  void Release(const Level& l) { window_.Put(l.held_at, l.held, kCdxPage); }
+
+  const NewTag& tag_;
+  const uint32_t entry_, per_page_;
+  uint64_t next_;
+  WriteWindow window_;
+  std::vector<Level> levels_;
+};
 
 void TagHeader(uint8_t* h, uint32_t root, int key_length, uint8_t options,
                const std::string& key_text, const std::string& for_text) {
@@ -318,20 +278,17 @@ void TagHeader(uint8_t* h, uint32_t root, int key_length, uint8_t options,
   std::memcpy(h + L::kTagExpressions + key_len, for_text.data(), for_text.size());
 }
 
-// Copies a kept tag's header and tree to `header` (its pages right behind it, in the
-// order the parse listed them), moving every pointer.
+// Copies a kept tag's header and tree to `header`, its pages right behind it in the order
+// they had (a tag this writer wrote keeps its layout), moving every pointer.
 int CopyTag(const CdxFile& old, const CdxTag& tag, uint64_t header, const CdxWriter& write) {
-  // Old page -> its index in tree_pages, for the pointers.
-  std::vector<std::pair<uint32_t, uint32_t>> moved;
-  moved.reserve(tag.tree_pages.size());
-  for (size_t i = 0; i < tag.tree_pages.size(); ++i)
-    moved.push_back({tag.tree_pages[i], uint32_t(i)});
-  std::sort(moved.begin(), moved.end());
+  std::vector<uint32_t> pages = tag.tree_pages;
+  std::sort(pages.begin(), pages.end());
   const uint64_t first = header + L::kTagHeaderSize;
   auto map = [&](uint32_t p) {
-    auto it = std::lower_bound(moved.begin(), moved.end(), std::make_pair(p, uint32_t(0)));
-    return it == moved.end() || it->first != p ? kNone
-                                               : uint32_t(first + uint64_t(it->second) * kCdxPage);
+    auto it = std::lower_bound(pages.begin(), pages.end(), p);
+    return it == pages.end() || *it != p
+               ? kNone
+               : uint32_t(first + uint64_t(it - pages.begin()) * kCdxPage);
   };
   WriteWindow out(write);
   uint8_t h[L::kTagHeaderSize];
@@ -342,8 +299,8 @@ int CopyTag(const CdxFile& old, const CdxTag& tag, uint64_t header, const CdxWri
   if (int code = out.Put(header, h, sizeof h)) return code;
   const uint32_t entry = uint32_t(tag.key_length) + L::kInteriorEntryExtra;
   uint8_t page[kCdxPage];
-  for (size_t i = 0; i < tag.tree_pages.size(); ++i) {
-    if (!old.read(tag.tree_pages[i], page)) return platform::kReadFault;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (!old.read(pages[i], page)) return platform::kReadFault;
     uint32_t l = GetLe32(page + L::kNodeLeft), r = GetLe32(page + L::kNodeRight);
     PutLe32(page + L::kNodeLeft, l == kNone ? kNone : map(l));
     PutLe32(page + L::kNodeRight, r == kNone ? kNone : map(r));
@@ -360,32 +317,6 @@ int CopyTag(const CdxFile& old, const CdxTag& tag, uint64_t header, const CdxWri
   return out.Flush();
 }
 
-// Runs work(i) for i in 0..count-1, on two threads where there are two and more than
-// one item; an exception of either thread (out of memory) comes out here.
-template <class Work>
-void ForEachOnTwoThreads(size_t count, Work work) {
-  std::atomic<size_t> next{0};
-  std::exception_ptr failed;
-  std::mutex failed_lock;
-  auto run = [&] {
-    try {
-      for (size_t i; (i = next++) < count;) work(i);
-    } catch (...) {
-      std::lock_guard<std::mutex> hold(failed_lock);
-      if (!failed) failed = std::current_exception();
-      next = count;  // the other thread stops after its current item
-    }
-  };
-  if (count > 1 && std::thread::hardware_concurrency() > 1) {
-    std::thread helper(run);
-    run();
-    helper.join();
-  } else {
-    run();
-  }
-  if (failed) std::rethrow_exception(failed);
-}
-
 // An in-memory file for the directory and the image wrappers.
 CdxWriter ImageWriter(std::vector<uint8_t>& image) {
   return [&image](uint64_t offset, const uint8_t* data, size_t n) {
@@ -395,92 +326,79 @@ CdxWriter ImageWriter(std::vector<uint8_t>& image) {
   };
 }
 
+// The start of the file: its header (the directory tag's header, `base` bytes) and the
+// directory's pages (the tag of tags: names in order, each pointing to its tag's header)
+// behind it; `max_offset` sizes its record-number bits.
+template <class Tags>
+std::vector<uint8_t> DirectoryImage(const Tags& placed, uint64_t base, uint32_t max_offset) {
+  auto named = placed;
+  std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+    return a.name != b.name ? a.name < b.name : a.header < b.header;
+  });
+  std::string keys;
+  std::vector<uint32_t> recnos;
+  for (const auto& n : named) {
+    std::string k = n.name.substr(0, kTagNameLength);
+    k.resize(kTagNameLength, ' ');
+    keys += k;
+    recnos.push_back(uint32_t(n.header));
+  }
+  NewTag directory;
+  directory.key_length = kTagNameLength;
+  directory.max_recno = max_offset;
+  directory.keys = reinterpret_cast<const uint8_t*>(keys.data());
+  directory.recnos = recnos.data();
+  directory.count = recnos.size();
+  std::vector<uint8_t> image;
+  uint64_t root = 0, pages = 0;
+  TreeWriter(directory, base, ImageWriter(image)).Write(&root, &pages);
+  image.resize(base + pages * kCdxPage, 0);
+  TagHeader(image.data(), uint32_t(root), kTagNameLength, 0xE0, "", "");
+  return image;
+}
+
 }  // namespace
 
 int WriteCdx(const CdxFile* old, const std::vector<size_t>& keep,
              const std::vector<const NewTag*>& adds, const CdxWriter& write, uint64_t* file_size) {
-  // Each tag's size first (a new tag's from its leaf count, counted on two threads where
-  // there are two), then the directory, whose size depends on the offsets it holds; then
-  // every page is written where it belongs.
-  std::vector<uint64_t> leaves(adds.size());
-  ForEachOnTwoThreads(adds.size(), [&](size_t i) { leaves[i] = CountLeaves(*adds[i]); });
+  // The tags go behind room for the directory, sized for the widest offsets it could
+  // hold: each new tag's size is known only once it is written. The directory is written
+  // last, into that room (pages it does not need stay zero, pointed to by nobody).
   struct Placed {
     std::string name;
-    uint64_t header;  // from the start of the tags
-    uint64_t pages;   // header included
+    uint64_t header;
   };
   std::vector<Placed> placed;
-  uint64_t end = 0;
-  for (size_t k : keep) {
-    const CdxTag& t = old->tags[k];
-    placed.push_back({t.name, end, 2 + t.tree_pages.size()});
-    end += placed.back().pages * kCdxPage;
-  }
-  for (size_t i = 0; i < adds.size(); ++i) {
-    const TreeShape shape(leaves[i], InteriorPerPage(adds[i]->key_length), false, 0);
-    placed.push_back({adds[i]->name, end, 2 + shape.pages()});
-    end += placed.back().pages * kCdxPage;
-  }
-  std::vector<Placed> named = placed;
-  std::sort(named.begin(), named.end(), [](const Placed& a, const Placed& b) {
-    return a.name != b.name ? a.name < b.name : a.header < b.header;
-  });
-  const uint32_t base = 2 * kCdxPage;
-  size_t dir_pages = 1;
-  std::vector<uint8_t> head;
-  for (;;) {
-    const uint64_t shift = base + dir_pages * kCdxPage;
-    std::string keys;
-    std::vector<uint32_t> recnos;
-    uint32_t max_offset = 1;
-    for (const auto& n : named) {
-      std::string k = n.name.substr(0, kTagNameLength);
-      k.resize(kTagNameLength, ' ');
-      keys += k;
-      recnos.push_back(uint32_t(n.header + shift));
-      max_offset = std::max(max_offset, uint32_t(n.header + shift));
-    }
-    NewTag directory;
-    directory.key_length = kTagNameLength;
-    directory.max_recno = max_offset;
-    directory.keys = reinterpret_cast<const uint8_t*>(keys.data());
-    directory.recnos = recnos.data();
-    directory.count = recnos.size();
-    const TreeShape shape(CountLeaves(directory), InteriorPerPage(kTagNameLength), false, base);
-    if (shape.pages() > dir_pages) {
-      dir_pages = shape.pages();
-      continue;
-    }
-    // Unused directory pages (when it shrank) stay zero, pointed to by nobody.
-    head.assign(shift, 0);
-    int ignored = platform::kOk;
-    WriteTree(directory, shape, ImageWriter(head), &ignored);
-    head.resize(shift, 0);
-    TagHeader(head.data(), uint32_t(shape.Offset(shape.height() - 1, 0)), kTagNameLength, 0xE0, "",
-              "");
-    break;
-  }
-  const uint64_t shift = head.size();
-  if (int code = write(0, head.data(), head.size())) return code;
-  head = {};
+  for (size_t k : keep) placed.push_back({old->tags[k].name, 0});
+  for (const NewTag* add : adds) placed.push_back({add->name, 0});
+  const uint64_t base = 2 * kCdxPage;
+  const uint64_t room = DirectoryImage(placed, base, kNone).size();
+  uint64_t end = room;
   size_t p = 0;
   for (size_t k : keep) {
-    if (int code = CopyTag(*old, old->tags[k], shift + placed[p++].header, write)) return code;
+    const CdxTag& t = old->tags[k];
+    if (int code = CopyTag(*old, t, end, write)) return code;
+    placed[p++].header = end;
+    end += (2 + t.tree_pages.size()) * kCdxPage;
   }
-  for (size_t i = 0; i < adds.size(); ++i) {
-    const NewTag& add = *adds[i];
-    const uint64_t header = shift + placed[p++].header;
-    // An earlier new tag lies as a later rewrite copies it: depth first.
-    const TreeShape shape(leaves[i], InteriorPerPage(add.key_length), i + 1 < adds.size(),
-                          header + 2 * kCdxPage);
-    uint8_t h[2 * kCdxPage];
-    TagHeader(h, uint32_t(shape.Offset(shape.height() - 1, 0)), add.key_length,
-              uint8_t(0x60 | (add.unique ? 1 : 0)), add.key_text, "");
+  for (const NewTag* add : adds) {
+    const uint64_t header = end;
+    uint64_t root = 0, pages = 0;
+    if (int code = TreeWriter(*add, header + L::kTagHeaderSize, write).Write(&root, &pages))
+      return code;
+    uint8_t h[L::kTagHeaderSize];
+    TagHeader(h, uint32_t(root), add->key_length, uint8_t(0x60 | (add->unique ? 1 : 0)),
+              add->key_text, "");
     if (int code = write(header, h, sizeof h)) return code;
-    int error = platform::kOk;
-    if (!WriteTree(add, shape, write, &error)) return error ? error : platform::kWriteFault;
+    placed[p++].header = header;
+    end = header + L::kTagHeaderSize + pages * kCdxPage;
   }
-  if (file_size) *file_size = shift + end;
+  uint64_t max_offset = 1;
+  for (const Placed& t : placed) max_offset = std::max(max_offset, t.header);
+  std::vector<uint8_t> head = DirectoryImage(placed, base, uint32_t(max_offset));
+  head.resize(room, 0);
+  if (int code = write(0, head.data(), head.size())) return code;
+  if (file_size) *file_size = end;
   return platform::kOk;
 }
 

@@ -451,19 +451,15 @@ std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
       }
       t.count = distinct;
     }
-    // The writer reads the keys twice: first to size the tree (tags side by side, on two
-    // threads), then to write it (one tag after the other). The record numbers are kept
-    // from the second reading only, so an order's store, which may spill to a
-    // temporary file, is filled once and from one thread.
+    // The writer reads the keys once, as it writes the tag; the order's record numbers
+    // are kept as they come.
     auto last = std::make_shared<std::string>();
-    auto readings = std::make_shared<int>(0);
-    t.rewind = [&b, &rewound, last, readings] {
+    t.rewind = [&b, &rewound, last] {
       if (!b.sorter->Rewind()) rewound = false;
       b.recnos.Clear();
       last->clear();
-      ++*readings;
     };
-    t.next = [&b, &t, last, readings](const uint8_t** key, uint32_t* recno) {
+    t.next = [&b, &t, last](const uint8_t** key, uint32_t* recno) {
       for (;;) {
         if (!b.sorter->Read(key, recno)) {  // cannot happen once Finish succeeded
           static const uint8_t blanks[kMaxKeyLength] = {};
@@ -475,7 +471,7 @@ std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
             std::memcmp(last->data(), *key, size_t(t.key_length)) == 0)
           continue;
         if (t.unique) last->assign(reinterpret_cast<const char*>(*key), size_t(t.key_length));
-        if (*readings >= 2) b.recnos.Append(*recno);  // a failure is raised once written
+        b.recnos.Append(*recno);  // a failure is raised once written
         return;
       }
     };

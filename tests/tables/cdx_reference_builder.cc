@@ -1,5 +1,6 @@
-// The index writer as it was when it built the whole file in memory, kept as the
-// reference the streaming writer must match byte for byte.
+// The index writer as it was when it built the whole file in memory (the pages of a
+// tree then laid out as the streaming writer lays them), kept as the reference the
+// streaming writer must match byte for byte.
 #include "cdx_reference_builder.h"
 
 #include <algorithm>
@@ -183,36 +184,49 @@ void WriteHeader(uint8_t* h, uint32_t root, int key_length, uint8_t options,
   std::memcpy(h + 512 + key_len, for_text.data(), for_text.size());
 }
 
-// Copies a kept tag's header and tree into the image, moving every pointer.
-uint32_t CopyTag(const ReferenceImage& old, const CdxTag& tag, std::vector<uint8_t>& image) {
-  uint32_t header = uint32_t(image.size());
-  image.insert(image.end(), old.bytes.begin() + tag.header_offset,
-               old.bytes.begin() + tag.header_offset + 2 * kCdxPage);
+// Pages `order` of a tree in image b laid out one after the other from `first`, every
+// pointer moved (pointers to pages not in `order` become none); old offsets of the root
+// and its new one.
+std::vector<uint8_t> LayOut(const std::vector<uint8_t>& b, const std::vector<uint32_t>& order,
+                            int key_length, uint32_t first, uint32_t old_root, uint32_t* root) {
   std::unordered_map<uint32_t, uint32_t> moved;
-  for (uint32_t p : tag.tree_pages) {
-    moved[p] = uint32_t(image.size());
-    image.insert(image.end(), old.bytes.begin() + p, old.bytes.begin() + p + kCdxPage);
-  }
+  for (size_t i = 0; i < order.size(); ++i) moved[order[i]] = first + uint32_t(i) * kCdxPage;
   auto map = [&](uint32_t p) {
     auto it = moved.find(p);
     return it == moved.end() ? kNone : it->second;
   };
-  PutLe32(image.data() + header, map(tag.root));
-  PutLe32(image.data() + header + 4, 0);
-  const uint32_t entry = uint32_t(tag.key_length) + 8;
-  for (uint32_t p : tag.tree_pages) {
-    uint8_t* page = image.data() + moved[p];
+  std::vector<uint8_t> out;
+  const uint32_t entry = uint32_t(key_length) + 8;
+  for (uint32_t p : order) {
+    out.insert(out.end(), b.begin() + p, b.begin() + p + kCdxPage);
+    uint8_t* page = out.data() + out.size() - kCdxPage;
     uint32_t l = GetLe32(page + 4), r = GetLe32(page + 8);
     PutLe32(page + 4, l == kNone ? kNone : map(l));
     PutLe32(page + 8, r == kNone ? kNone : map(r));
     if (!(GetLe16(page) & kLeaf)) {
       uint32_t count = GetLe16(page + 2);
       for (uint32_t i = 0; i < count; ++i) {
-        uint8_t* child = page + 12 + i * entry + tag.key_length + 4;
+        uint8_t* child = page + 12 + i * entry + uint32_t(key_length) + 4;
         PutBe32(child, map(GetBe32(child)));
       }
     }
   }
+  *root = map(old_root);
+  return out;
+}
+
+// Copies a tag's header and its tree's pages in `order` to the end of the image.
+uint32_t CopyTag(const std::vector<uint8_t>& b, const CdxTag& tag,
+                 const std::vector<uint32_t>& order, std::vector<uint8_t>& image) {
+  const uint32_t header = uint32_t(image.size());
+  image.insert(image.end(), b.begin() + tag.header_offset,
+               b.begin() + tag.header_offset + 2 * kCdxPage);
+  uint32_t root = 0;
+  const std::vector<uint8_t> pages =
+      LayOut(b, order, tag.key_length, header + 2 * kCdxPage, tag.root, &root);
+  image.insert(image.end(), pages.begin(), pages.end());
+  PutLe32(image.data() + header, root);
+  PutLe32(image.data() + header + 4, 0);
   return header;
 }
 
@@ -220,7 +234,7 @@ uint32_t CopyTag(const ReferenceImage& old, const CdxTag& tag, std::vector<uint8
 
 namespace {
 
-// The pages of a tree in the order a parse visits them (the order CopyTag lays them out).
+// The pages of a tree in the order a parse visits them (each node before its children).
 void TreeOrder(const std::vector<uint8_t>& b, uint32_t page, int key_length,
                std::vector<uint32_t>& out) {
   out.push_back(page);
@@ -231,15 +245,26 @@ void TreeOrder(const std::vector<uint8_t>& b, uint32_t page, int key_length,
     TreeOrder(b, GetBe32(p + 12 + i * entry + uint32_t(key_length) + 4), key_length, out);
 }
 
-// A new tag's header and tree appended to the image.
-uint32_t AppendNewTag(const NewTag& add, std::vector<uint8_t>& image) {
-  uint32_t header = uint32_t(image.size());
-  image.resize(image.size() + 2 * kCdxPage, 0);
+// The pages of a tree each after its children, left to right: the streaming writer's
+// layout.
+void ChildrenFirst(const std::vector<uint8_t>& b, uint32_t page, int key_length,
+                   std::vector<uint32_t>& out) {
+  const uint8_t* p = b.data() + page;
+  if (!(GetLe16(p) & kLeaf)) {
+    const uint32_t entry = uint32_t(key_length) + 8, count = GetLe16(p + 2);
+    for (uint32_t i = 0; i < count; ++i)
+      ChildrenFirst(b, GetBe32(p + 12 + i * entry + uint32_t(key_length) + 4), key_length, out);
+  }
+  out.push_back(page);
+}
+
+// A new tag's header and tree (in build order) in an image of its own.
+void BuildNewTag(const NewTag& add, std::vector<uint8_t>& image) {
+  image.resize(2 * kCdxPage, 0);
   TreeBuilder tb{add.key_length, add.pad, add.max_recno, image};
   uint32_t root = tb.Build(add);
-  WriteHeader(image.data() + header, root, add.key_length, uint8_t(0x60 | (add.unique ? 1 : 0)),
+  WriteHeader(image.data(), root, add.key_length, uint8_t(0x60 | (add.unique ? 1 : 0)),
               add.key_text, "");
-  return header;
 }
 
 // Moves every pointer of the tags whose headers are at `headers` by `shift` bytes.
@@ -267,13 +292,39 @@ void MoveTags(std::vector<uint8_t>& b, const std::vector<uint32_t>& headers, uin
   }
 }
 
+// The directory (the tag of tags) for these names and header offsets, in build order.
+struct Directory {
+  std::vector<uint8_t> image;
+  uint32_t root;
+};
+template <class Named>
+Directory BuildDirectory(const std::vector<Named>& named, uint32_t shift, uint32_t max_offset) {
+  std::string keys;
+  std::vector<uint32_t> recnos;
+  for (const auto& n : named) {
+    std::string k = n.name.substr(0, kTagNameLength);
+    k.resize(kTagNameLength, ' ');
+    keys += k;
+    recnos.push_back(n.header + shift);
+  }
+  Directory d;
+  TreeBuilder db{kTagNameLength, ' ', max_offset, d.image};
+  NewTag directory;
+  directory.keys = reinterpret_cast<const uint8_t*>(keys.data());
+  directory.recnos = recnos.data();
+  directory.count = recnos.size();
+  d.root = db.Build(directory);
+  return d;
+}
+
 }  // namespace
 
 std::vector<uint8_t> ReferenceBuildCdx(const ReferenceImage* old, const std::vector<size_t>& keep,
                                        const std::vector<const NewTag*>& adds) {
-  // The directory sits right after the file header; its size depends on the offsets it
-  // holds, so it is sized first and the tags laid out behind it. The tags come first
-  // (built once) at offset 0 of their own image and are moved behind the directory.
+  // The tags are laid out behind room for the directory, sized for the widest offsets a
+  // directory of their names could hold. Each tag's pages follow its header: a kept
+  // tag's in the order they had, a new tag's each after its children. The tags come first
+  // at offset 0 of their own image and are moved behind the directory.
   struct Named {
     std::string name;
     uint32_t header;
@@ -282,14 +333,15 @@ std::vector<uint8_t> ReferenceBuildCdx(const ReferenceImage* old, const std::vec
   std::vector<Named> named;
   for (size_t k : keep) {
     const CdxTag& t = old->tags[k];
-    named.push_back({t.name, CopyTag(*old, t, tags_image)});
+    std::vector<uint32_t> order = t.tree_pages;
+    std::sort(order.begin(), order.end());
+    named.push_back({t.name, CopyTag(old->bytes, t, order, tags_image)});
   }
-  // The new tags are built apart, two at a time (each reads only its own keys), then
-  // laid out: an earlier one as a later rewrite copies it, the last one as built.
-  std::vector<ReferenceImage> built(adds.size());
+  // The new tags are built apart, two at a time (each reads only its own keys).
+  std::vector<std::vector<uint8_t>> built(adds.size());
   std::atomic<size_t> next{0};
   auto build = [&] {
-    for (size_t i; (i = next++) < adds.size();) AppendNewTag(*adds[i], built[i].bytes);
+    for (size_t i; (i = next++) < adds.size();) BuildNewTag(*adds[i], built[i]);
   };
   if (adds.size() > 1 && std::thread::hardware_concurrency() > 1) {
     std::thread helper(build);
@@ -300,72 +352,37 @@ std::vector<uint8_t> ReferenceBuildCdx(const ReferenceImage* old, const std::vec
   }
   for (size_t i = 0; i < adds.size(); ++i) {
     CdxTag tag;
-    tag.root = GetLe32(built[i].bytes.data());
+    tag.header_offset = 0;
+    tag.root = GetLe32(built[i].data());
     tag.key_length = adds[i]->key_length;
-    uint32_t header;
-    if (i + 1 < adds.size()) {
-      TreeOrder(built[i].bytes, tag.root, tag.key_length, tag.tree_pages);
-      header = CopyTag(built[i], tag, tags_image);
-    } else {
-      header = uint32_t(tags_image.size());
-      MoveTags(built[i].bytes, {0}, header);
-      tags_image.insert(tags_image.end(), built[i].bytes.begin(), built[i].bytes.end());
-    }
-    built[i] = ReferenceImage{};
-    named.push_back({adds[i]->name, header});
+    std::vector<uint32_t> order;
+    ChildrenFirst(built[i], tag.root, tag.key_length, order);
+    named.push_back({adds[i]->name, CopyTag(built[i], tag, order, tags_image)});
+    built[i] = {};
   }
   std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
     return a.name != b.name ? a.name < b.name : a.header < b.header;
   });
-  size_t dir_pages = 1;
-  for (;;) {
-    const uint32_t base = 2 * kCdxPage, shift = uint32_t(base + dir_pages * kCdxPage);
-    std::string keys;
-    std::vector<uint32_t> recnos;
-    uint32_t max_offset = 1;
-    for (const auto& n : named) {
-      std::string k = n.name.substr(0, kTagNameLength);
-      k.resize(kTagNameLength, ' ');
-      keys += k;
-      recnos.push_back(n.header + shift);
-      max_offset = std::max(max_offset, n.header + shift);
-    }
-    std::vector<uint8_t> dir;
-    TreeBuilder db{kTagNameLength, ' ', max_offset, dir};
-    NewTag directory;
-    directory.keys = reinterpret_cast<const uint8_t*>(keys.data());
-    directory.recnos = recnos.data();
-    directory.count = recnos.size();
-    uint32_t root = db.Build(directory);
-    if (dir.size() > dir_pages * kCdxPage) {
-      dir_pages = dir.size() / kCdxPage;
-      continue;
-    }
-    // Move the directory's own pointers to where it lands (right after the header).
-    for (size_t p = 0; p < dir.size(); p += kCdxPage) {
-      uint8_t* page = dir.data() + p;
-      for (int side : {4, 8}) {
-        uint32_t s = GetLe32(page + side);
-        if (s != kNone) PutLe32(page + side, s + base);
-      }
-      if (!(GetLe16(page) & kLeaf)) {
-        uint32_t count = GetLe16(page + 2);
-        for (uint32_t i = 0; i < count; ++i) {
-          uint8_t* child = page + 12 + i * (kTagNameLength + 8) + kTagNameLength + 4;
-          PutBe32(child, GetBe32(child) + base);
-        }
-      }
-    }
-    std::vector<uint8_t> image(shift, 0);
-    std::copy(dir.begin(), dir.end(), image.begin() + base);
-    // Unused directory pages (when it shrank) stay as empty leaves nobody points to.
-    WriteHeader(image.data(), root + base, kTagNameLength, 0xE0, "", "");
-    std::vector<uint32_t> headers;
-    for (const auto& n : named) headers.push_back(n.header);
-    MoveTags(tags_image, headers, shift);
-    image.insert(image.end(), tags_image.begin(), tags_image.end());
-    return image;
-  }
+  const uint32_t base = 2 * kCdxPage;
+  const uint32_t room = uint32_t(BuildDirectory(named, 0, kNone).image.size());
+  const uint32_t shift = base + room;
+  uint32_t max_offset = 1;
+  for (const auto& n : named) max_offset = std::max(max_offset, n.header + shift);
+  const Directory dir = BuildDirectory(named, shift, max_offset);
+  std::vector<uint32_t> order;
+  ChildrenFirst(dir.image, dir.root, kTagNameLength, order);
+  uint32_t root = 0;
+  const std::vector<uint8_t> dir_pages =
+      LayOut(dir.image, order, kTagNameLength, base, dir.root, &root);
+  std::vector<uint8_t> image(shift, 0);
+  std::copy(dir_pages.begin(), dir_pages.end(), image.begin() + base);
+  // Room the directory does not need stays zero, pointed to by nobody.
+  WriteHeader(image.data(), root, kTagNameLength, 0xE0, "", "");
+  std::vector<uint32_t> headers;
+  for (const auto& n : named) headers.push_back(n.header);
+  MoveTags(tags_image, headers, shift);
+  image.insert(image.end(), tags_image.begin(), tags_image.end());
+  return image;
 }
 
 }  // namespace tables_test

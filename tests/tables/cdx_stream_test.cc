@@ -88,7 +88,7 @@ TEST(CdxStreamTest, WritesTheBytesOfTheWholeImageBuilder) {
   std::vector<Case> cases = {
       {"one tag of one key", {}, {}, {TagOf("ONE", tiny, ' ')}},
       {"an empty tag", {}, {}, {TagOf("EMPTY", none, 0)}},
-      {"three new tags, the earlier ones laid out depth first",
+      {"three new tags",
        {},
        {},
        {TagOf("MEDIUM", medium, ' '), TagOf("TALL", tall, ' '), TagOf("NUM", numeric, 0)}},
@@ -125,7 +125,7 @@ TEST(CdxStreamTest, WritesTheBytesOfTheWholeImageBuilder) {
   }
 }
 
-TEST(CdxStreamTest, KeysHandedOutOneByOneAreReadTwiceAndGiveTheSameFile) {
+TEST(CdxStreamTest, KeysHandedOutOneByOneAreReadOnceAndGiveTheSameFile) {
   const Keys a = MakeKeys(25000, 40, ' ', 7), b = MakeKeys(9000, 8, 0, 8);
   const std::vector<const Keys*> sources = {&a, &b};
   std::vector<NewTag> tags;
@@ -152,7 +152,7 @@ TEST(CdxStreamTest, KeysHandedOutOneByOneAreReadTwiceAndGiveTheSameFile) {
   std::vector<const NewTag*> list = {&tags[0], &tags[1]};
   const std::vector<uint8_t> streamed = BuildCdx(nullptr, {}, list);
   for (size_t i = 0; i < sources.size(); ++i) {
-    EXPECT_EQ(rewinds[i], 2) << i;
+    EXPECT_EQ(rewinds[i], 1) << i;
     at[i] = 0;
   }
   const NewTag ra = TagOf("S0", a, ' '), rb = TagOf("S1", b, 0);
@@ -224,9 +224,8 @@ TEST(CdxStreamTest, FailuresOfTheFilesAreReported) {
             platform::kReadFault);
 }
 
-// Running out of memory while the keys are read (the reading may run on a second
-// thread) reaches the caller as the exception, which the tag build turns into its
-// memory error; it must never end the program.
+// Running out of memory while the keys are read reaches the caller as the exception,
+// which the tag build turns into its memory error; it must never end the program.
 TEST(CdxStreamTest, OutOfMemoryWhileReadingKeysReachesTheCaller) {
   const Keys keys = MakeKeys(2000, 10, ' ', 4);
   std::vector<NewTag> tags;
