@@ -20,6 +20,24 @@ const std::array<uint8_t, 256> kLower = [] {
   return t;
 }();
 
+// kLower over n bytes, eight at a time: a byte is an upper-case letter when its low
+// seven bits reach 'A' but not past 'Z' and its high bit is clear; adding 0x20 is
+// setting that bit. Sums of seven-bit values carry into no other byte.
+void LowerBytes(uint8_t* to, const uint8_t* from, size_t n) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, from + i, 8);
+    const uint64_t low = x & kLow7;
+    const uint64_t from_a = low + 0x3F3F3F3F3F3F3F3Full;  // high bit: at least 'A'
+    const uint64_t past_z = low + 0x2525252525252525ull;  // high bit: past 'Z'
+    x |= (from_a & ~past_z & ~x & kHigh) >> 2;
+    std::memcpy(to + i, &x, 8);
+  }
+  for (; i < n; ++i) to[i] = kLower[from[i]];
+}
+
 // FieldPosition's rule: the exact name, else the name without trailing blanks in any case.
 const FieldInfo* FindField(const TableHeader& h, const std::string& name) {
   for (const auto& f : h.fields)
@@ -107,7 +125,7 @@ void FastKey::Extract(const uint8_t* record, uint8_t* out) const {
         CopyKeyBytes(to, raw, size_t(s.length));
         break;
       case Step::Kind::kLower:
-        for (int i = 0; i < s.length; ++i) to[i] = kLower[raw[i]];
+        LowerBytes(to, raw, size_t(s.length));
         break;
       case Step::Kind::kStr:
         if (CanonicalNumber(raw, s.field->width, s.field->decimals)) {

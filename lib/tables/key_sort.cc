@@ -56,10 +56,26 @@ struct Sorter {
   // in ascending index order: a stable radix sort on the next eight bytes, byte by byte
   // from the last (skipping bytes all entries share), then each run of equal prefixes
   // on the following eight.
+  // Whether a group is in key order as it comes (in index order, so equal keys are too):
+  // keys often are, within a group, when records were added in key order (an invoice
+  // number after a customer's name). One comparison per key, and the first step down
+  // ends it.
+  bool InOrder(const Entry* first, const Entry* last, size_t depth) const {
+    const size_t rest = length - depth;
+    const uint8_t* prev = keys + size_t(first->index) * length + depth;
+    for (const Entry* e = first + 1; e != last; ++e) {
+      const uint8_t* key = keys + size_t(e->index) * length + depth;
+      if (CompareKeyBytes(prev, key, rest) > 0) return false;
+      prev = key;
+    }
+    return true;
+  }
+
   void Sort(Entry* first, Entry* last, size_t depth) {
     const size_t n = size_t(last - first);
     if (n < 2 || depth >= length) return;
     if (n <= kSmallGroup) return SmallSort(first, last, depth);
+    if (InOrder(first, last, depth)) return;
     if (depth > 0 && !gathered && n >= kGatherMin && n * (length - depth) <= kGatherBytes)
       return SortGathered(first, last, depth);
     size_t count[8][256] = {};

@@ -4,6 +4,7 @@
 // memory budget (runs in a temporary file, merged), gives the order of a plain
 // comparison sort.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -264,11 +265,15 @@ TEST(KeyBytesTest, CompareAndCopyAsTheLibraryDoes) {
 // sorted on a copy of its keys.
 TEST(SortKeysTest, KeysSharingLongPrefixesSortAsByComparison) {
   std::mt19937 random(3);
+  // A tail alphabet of 0: the tail is the key's number, so each name's keys come in
+  // order (as an invoice number after a customer's name); -1: the same with every
+  // 997th key's tail out of place.
   struct Case {
     int names;
     uint32_t count;
     int tail_alphabet;
-  } cases[] = {{20, 50000, 10}, {3, 200000, 4}, {1, 3000, 2}, {400, 100000, 256}};
+  } cases[] = {{20, 50000, 10},    {3, 200000, 4},   {1, 3000, 2},
+               {400, 100000, 256}, {200, 100000, 0}, {200, 100000, -1}};
   const size_t name_width = 30, length = 40;
   for (const auto& c : cases) {
     SCOPED_TRACE("names " + std::to_string(c.names) + " count " + std::to_string(c.count));
@@ -282,8 +287,15 @@ TEST(SortKeysTest, KeysSharingLongPrefixesSortAsByComparison) {
     for (uint32_t i = 0; i < c.count; ++i) {
       uint8_t* k = &keys[size_t(i) * length];
       std::memcpy(k, names[random() % names.size()].data(), name_width);
-      for (size_t b = name_width; b < length; ++b)
-        k[b] = uint8_t('0' + random() % unsigned(c.tail_alphabet));
+      if (c.tail_alphabet > 0) {
+        for (size_t b = name_width; b < length; ++b)
+          k[b] = uint8_t('0' + random() % unsigned(c.tail_alphabet));
+      } else {
+        const uint32_t tail = c.tail_alphabet < 0 && i % 997 == 0 ? c.count - i : i;
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%010u", tail);
+        std::memcpy(k + name_width, digits, length - name_width);
+      }
     }
     std::vector<uint32_t> expected(c.count);
     for (uint32_t i = 0; i < c.count; ++i) expected[i] = i;
