@@ -20,6 +20,15 @@ constexpr size_t kSmallGroup = 32;
 constexpr size_t kGatherBytes = size_t(1) << 20;
 constexpr size_t kGatherMin = 256;         // below this the copying does not pay
 constexpr size_t kParallelGroup = 100000;  // below this a second thread does not pay
+// Keys are fetched in an order of their own (a group's keys lie far apart in the key
+// array): the key this many entries ahead is asked for early, so that the fetches from
+// memory overlap instead of following one another.
+constexpr size_t kAhead = 8;
+constexpr size_t kFewPrefixesMin = 4096;  // below this the byte passes are quick anyway
+
+inline void FetchEarly(const uint8_t* p) {
+  __builtin_prefetch(p);
+}
 
 // Eight key bytes from `depth` on as one number (zeros past the key's end) beside the
 // key's index: entries sort in a contiguous array, and the keys are touched once per
@@ -52,10 +61,6 @@ struct Sorter {
     });
   }
 
-  // Sorts [first, last), whose keys agree on their first `depth` bytes and which come
-  // in ascending index order: a stable radix sort on the next eight bytes, byte by byte
-  // from the last (skipping bytes all entries share), then each run of equal prefixes
-  // on the following eight.
   // Whether a group is in key order as it comes (in index order, so equal keys are too):
   // keys often are, within a group, when records were added in key order (an invoice
   // number after a customer's name). One comparison per key, and the first step down
@@ -64,6 +69,7 @@ struct Sorter {
     const size_t rest = length - depth;
     const uint8_t* prev = keys + size_t(first->index) * length + depth;
     for (const Entry* e = first + 1; e != last; ++e) {
+      if (size_t(last - e) > kAhead) FetchEarly(keys + size_t(e[kAhead].index) * length + depth);
       const uint8_t* key = keys + size_t(e->index) * length + depth;
       if (CompareKeyBytes(prev, key, rest) > 0) return false;
       prev = key;
@@ -71,6 +77,54 @@ struct Sorter {
     return true;
   }
 
+  // Places [first, last) by their prefixes in one pass when the prefixes take few
+  // distinct values (a few hundred names among many keys): each is looked up in a
+  // small hash table, the values are sorted, and the entries are placed by the rank of
+  // theirs, in the order they come. False, and nothing moved, when a sample shows many
+  // values or the table fills; the sort then goes byte by byte.
+  bool PlaceByFewPrefixes(Entry* first, Entry* last) {
+    const size_t n = size_t(last - first);
+    constexpr size_t kSample = 256, kMaxValues = 4096, kSlots = 2 * kMaxValues;
+    {
+      std::vector<uint64_t> seen;
+      for (size_t i = 0; i < kSample; ++i) seen.push_back(first[i * (n / kSample)].prefix);
+      std::sort(seen.begin(), seen.end());
+      if (std::unique(seen.begin(), seen.end()) - seen.begin() > int(kSample / 4)) return false;
+    }
+    std::vector<uint64_t> value(kSlots);
+    std::vector<uint32_t> count(kSlots, 0);  // 0: a free slot
+    size_t values = 0;
+    for (Entry* e = first; e != last; ++e) {
+      size_t slot = size_t((e->prefix * 0x9E3779B97F4A7C15ull) >> 51);  // 13 bits
+      while (count[slot] != 0 && value[slot] != e->prefix) slot = (slot + 1) & (kSlots - 1);
+      if (count[slot] == 0) {
+        if (++values > kMaxValues) return false;
+        value[slot] = e->prefix;
+      }
+      ++count[slot];
+      e->unused = uint32_t(slot);
+    }
+    std::vector<uint32_t> used;
+    for (uint32_t slot = 0; slot < kSlots; ++slot)
+      if (count[slot]) used.push_back(slot);
+    std::sort(used.begin(), used.end(),
+              [&](uint32_t x, uint32_t y) { return value[x] < value[y]; });
+    std::vector<size_t> start(kSlots);
+    size_t sum = 0;
+    for (uint32_t slot : used) {
+      start[slot] = sum;
+      sum += count[slot];
+    }
+    Entry* to = scratch.data() + (first - base);
+    for (Entry* e = first; e != last; ++e) to[start[e->unused]++] = *e;
+    std::copy(to, to + n, first);
+    return true;
+  }
+
+  // Sorts [first, last), whose keys agree on their first `depth` bytes and which come
+  // in ascending index order: a stable radix sort on the next eight bytes, byte by byte
+  // from the last (skipping bytes all entries share), then each run of equal prefixes
+  // on the following eight.
   void Sort(Entry* first, Entry* last, size_t depth) {
     const size_t n = size_t(last - first);
     if (n < 2 || depth >= length) return;
@@ -80,12 +134,14 @@ struct Sorter {
       return SortGathered(first, last, depth);
     size_t count[8][256] = {};
     for (Entry* e = first; e != last; ++e) {
+      if (size_t(last - e) > kAhead) FetchEarly(keys + size_t(e[kAhead].index) * length + depth);
       e->prefix = PrefixAt(e->index, depth);
       for (int d = 0; d < 8; ++d) ++count[d][(e->prefix >> (8 * d)) & 0xFF];
     }
     Entry* from = first;
     Entry* to = scratch.data() + (first - base);
-    for (int d = 0; d < 8; ++d) {
+    const bool placed = n >= kFewPrefixesMin && PlaceByFewPrefixes(first, last);
+    for (int d = 0; d < 8 && !placed; ++d) {
       if (std::find(count[d], count[d] + 256, n) != count[d] + 256) continue;  // one value
       size_t start[256], sum = 0;
       for (int b = 0; b < 256; ++b) {
@@ -127,6 +183,7 @@ void Sorter::SortGathered(Entry* first, Entry* last, size_t depth) {
   std::vector<uint32_t> index(n);
   for (size_t i = 0; i < n; ++i) {
     index[i] = first[i].index;
+    if (i + kAhead < n) FetchEarly(keys + size_t(first[i + kAhead].index) * length + depth);
     CopyKeyBytes(&local[i * rest], keys + size_t(first[i].index) * length + depth, rest);
     first[i].index = uint32_t(i);
   }
@@ -319,7 +376,9 @@ bool KeyRunSorter::Spill() {
   size_t used = 0;
   std::FILE* f = file_->f;
   if (SeekTo(f, run->offset) != 0) return !(failed_ = true);
-  for (uint32_t i : order) {
+  for (size_t k = 0; k < order.size(); ++k) {
+    const uint32_t i = order[k];
+    if (k + kAhead < order.size()) FetchEarly(keys_.get() + size_t(order[k + kAhead]) * length_);
     CopyKeyBytes(&out[used], keys_.get() + size_t(i) * length_, length_);
     const uint32_t recno = first_recno + i;
     std::memcpy(&out[used + length_], &recno, 4);
