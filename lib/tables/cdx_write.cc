@@ -85,10 +85,9 @@ class LeafPacker {
     int sig = key_length_;
     while (sig > 0 && k[sig - 1] == pad_) --sig;
     int dup = 0;
-    if (has_prev_) {
-      const int limit = std::min(sig, prev_sig_);
-      while (dup < limit && prev_key_[size_t(dup)] == k[dup]) ++dup;
-    }
+    if (has_prev_)
+      dup = int(CommonKeyBytes(reinterpret_cast<const uint8_t*>(prev_key_.data()), k,
+                               size_t(std::min(sig, prev_sig_))));
     uint32_t stored = uint32_t(sig - dup);
     if (24 + (n_ + 1) * uint32_t(entry_size_) + (kCdxPage - key_end_) + stored > kCdxPage) {
       Emit();

@@ -3,7 +3,8 @@
 // memcpy for each costs more than the work, and some run times' memcmp (the one the
 // Windows program gets under Wine among them) goes byte by byte.
 // CompareKeyBytes orders as memcmp does (unsigned bytes, first difference), returning
-// only its sign; CopyKeyBytes copies between buffers that do not overlap.
+// only its sign; CopyKeyBytes copies between buffers that do not overlap;
+// CommonKeyBytes counts the leading bytes two keys share.
 #pragma once
 
 #include <bit>
@@ -60,6 +61,23 @@ inline int CompareKeyBytes(const uint8_t* a, const uint8_t* b, size_t n) {
   if (i == n) return 0;
   const uint64_t x = Ordered(a + i, n - i), y = Ordered(b + i, n - i);
   return x == y ? 0 : (x < y ? -1 : 1);
+}
+
+inline size_t CommonKeyBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      const uint64_t d = x ^ y;  // the first differing byte holds its lowest set bit
+      if constexpr (std::endian::native == std::endian::little)
+        return i + size_t(std::countr_zero(d)) / 8;
+      return i + size_t(std::countl_zero(d)) / 8;
+    }
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
 }
 
 inline void CopyKeyBytes(uint8_t* to, const uint8_t* from, size_t n) {

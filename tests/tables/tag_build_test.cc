@@ -232,7 +232,7 @@ TEST(SortKeysTest, TwoThreadsGiveTheOrderOfOne) {
 
 // The in-line key comparison and copy against the C library's, for every length a key
 // can have up to a few words and a difference at every place, high bytes included.
-TEST(KeyBytesTest, CompareAndCopyAsTheLibraryDoes) {
+TEST(KeyBytesTest, CompareCopyAndShareAsTheLibraryDoes) {
   std::mt19937 random(5);
   for (size_t length = 0; length <= 41; ++length) {
     SCOPED_TRACE("length " + std::to_string(length));
@@ -240,6 +240,7 @@ TEST(KeyBytesTest, CompareAndCopyAsTheLibraryDoes) {
     for (auto& x : a) x = uint8_t(random());
     b = a;
     EXPECT_EQ(CompareKeyBytes(a.data(), b.data(), length), 0);
+    EXPECT_EQ(CommonKeyBytes(a.data(), b.data(), length), length);
     for (size_t at = 0; at < length; ++at) {
       for (uint8_t other : {uint8_t(a[at] ^ 0x80), uint8_t(a[at] + 1), uint8_t(a[at] - 1)}) {
         b = a;
@@ -250,6 +251,7 @@ TEST(KeyBytesTest, CompareAndCopyAsTheLibraryDoes) {
         const int got = CompareKeyBytes(a.data(), b.data(), length);
         ASSERT_EQ(got < 0, expected < 0) << at;
         ASSERT_EQ(got > 0, expected > 0) << at;
+        ASSERT_EQ(CommonKeyBytes(a.data(), b.data(), length), at);
       }
     }
     std::vector<uint8_t> copy(length + 2, 0xEE);
