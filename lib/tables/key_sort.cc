@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/system.h"
@@ -332,7 +336,84 @@ KeyRunSorter::KeyRunSorter(size_t key_length, size_t budget_bytes, int threads,
       first_recno_(first_recno),
       threads_(threads) {}
 
-KeyRunSorter::~KeyRunSorter() = default;
+// The read-ahead: two blocks of merged keys, one filled by the merging thread while
+// Read hands out the other.
+struct KeyRunSorter::Ahead {
+  static constexpr size_t kBlockKeys = 4096;
+  struct Block {
+    std::vector<uint8_t> keys;
+    std::vector<uint32_t> recnos;
+    size_t n = 0;
+    bool full = false;  // the merging thread is done with it
+    bool last = false;  // no keys follow
+  };
+  explicit Ahead(size_t length) {
+    for (Block& b : blocks) {
+      b.keys.resize(kBlockKeys * length);
+      b.recnos.resize(kBlockKeys);
+    }
+  }
+  Block blocks[2];
+  std::mutex lock;
+  std::condition_variable changed;
+  bool stop = false;
+  std::exception_ptr thrown;
+  std::thread thread;
+  size_t reading = 0;    // the block Read hands out
+  bool holding = false;  // Read has a block
+  size_t at = 0;         // the next entry in it
+};
+
+KeyRunSorter::~KeyRunSorter() {
+  StopAhead();
+}
+
+void KeyRunSorter::StopAhead() {
+  if (!ahead_) return;
+  {
+    std::lock_guard<std::mutex> hold(ahead_->lock);
+    ahead_->stop = true;
+  }
+  ahead_->changed.notify_all();
+  ahead_->thread.join();
+  ahead_.reset();
+}
+
+// The merging thread: fills the blocks in turn until the keys end.
+void KeyRunSorter::Produce() {
+  Ahead& a = *ahead_;
+  try {
+    for (size_t w = 0;; w ^= 1) {
+      Ahead::Block& b = a.blocks[w];
+      {
+        std::unique_lock<std::mutex> hold(a.lock);
+        a.changed.wait(hold, [&] { return !b.full || a.stop; });
+        if (a.stop) return;
+      }
+      b.n = 0;
+      bool more = true;
+      const uint8_t* key;
+      uint32_t recno;
+      while (b.n < Ahead::kBlockKeys && (more = MergeNext(&key, &recno))) {
+        CopyKeyBytes(&b.keys[b.n * length_], key, length_);
+        b.recnos[b.n++] = recno;
+      }
+      {
+        std::lock_guard<std::mutex> hold(a.lock);
+        b.last = !more;
+        b.full = true;
+      }
+      a.changed.notify_all();
+      if (!more) return;
+    }
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> hold(a.lock);
+      a.thrown = std::current_exception();
+    }
+    a.changed.notify_all();
+  }
+}
 
 uint8_t* KeyRunSorter::Next() {
   if (held_ == capacity_ && !Spill()) return nullptr;
@@ -434,7 +515,8 @@ bool KeyRunSorter::Fill(size_t r) {
   return true;
 }
 
-bool KeyRunSorter::Rewind() {
+bool KeyRunSorter::Rewind(bool read_ahead) {
+  StopAhead();
   read_ = 0;
   if (runs_.empty()) return !failed_;
   for (const auto& run : runs_) std::fflush(run->file->f);
@@ -456,6 +538,14 @@ bool KeyRunSorter::Rewind() {
     losers_[n] = a_wins ? b : a;
   }
   winner_ = k > 1 ? winners[1] : 0;
+  if (read_ahead) {
+    ahead_ = std::make_unique<Ahead>(length_);
+    try {
+      ahead_->thread = std::thread(&KeyRunSorter::Produce, this);
+    } catch (const std::system_error&) {
+      ahead_.reset();  // no thread to be had: Read merges itself
+    }
+  }
   return true;
 }
 
@@ -476,13 +566,46 @@ bool KeyRunSorter::Before(size_t a, size_t b) const {
 }
 
 bool KeyRunSorter::Read(const uint8_t** key, uint32_t* recno) {
+  if (ahead_) {
+    Ahead& a = *ahead_;
+    Ahead::Block* b = &a.blocks[a.reading];
+    if (!a.holding || a.at == b->n) {
+      if (a.holding) {
+        if (b->last) return false;
+        {
+          std::lock_guard<std::mutex> hold(a.lock);
+          b->full = false;
+        }
+        a.changed.notify_all();
+        a.reading ^= 1;
+        b = &a.blocks[a.reading];
+      }
+      {
+        std::unique_lock<std::mutex> hold(a.lock);
+        a.changed.wait(hold, [&] { return b->full || a.thrown; });
+        if (!b->full) std::rethrow_exception(a.thrown);
+      }
+      a.holding = true;
+      a.at = 0;
+      if (b->n == 0) return false;
+    }
+    *key = &b->keys[a.at * length_];
+    *recno = b->recnos[a.at++];  // read_ is the merging thread's
+    return true;
+  }
   if (runs_.empty()) {
     if (read_ >= order_.size()) return false;
+    if (read_ + kAhead < order_.size())
+      FetchEarly(keys_.get() + size_t(order_[read_ + kAhead]) * length_);
     const uint32_t i = order_[read_++];
     *key = keys_.get() + size_t(i) * length_;
     *recno = first_recno_ + i;
     return true;
   }
+  return MergeNext(key, recno);
+}
+
+bool KeyRunSorter::MergeNext(const uint8_t** key, uint32_t* recno) {
   if (failed_) return false;
   const size_t entry = length_ + 4;
   // The entry handed out last stays valid until this call: advance its run now, and

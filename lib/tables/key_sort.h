@@ -43,14 +43,23 @@ class KeyRunSorter {
   // one's; both finished to_file. Then Read hands out the keys of both.
   void Append(KeyRunSorter& later);
   bool Read(const uint8_t** key, uint32_t* recno);
-  bool Rewind();
+  // With read_ahead, a second thread merges the runs ahead of Read, a block of keys at a
+  // time; a failure of the temporary file then shows as the end of the keys, and an
+  // exception of that thread (out of memory) comes out of Read. Until the reading ends
+  // (Rewind again, or the sorter goes), the sorter is the reading thread's alone.
+  bool Rewind(bool read_ahead = false);
+  bool failed() const { return failed_; }  // the temporary file failed
   uint32_t count() const { return total_; }
   size_t runs() const { return runs_.size(); }  // runs in the temporary file
 
  private:
   struct Run;
   struct RunFile;
+  struct Ahead;
   bool Spill();
+  bool MergeNext(const uint8_t** key, uint32_t* recno);
+  void Produce();
+  void StopAhead();
   bool Fill(size_t run);
   bool Before(size_t a, size_t b) const;
 
@@ -70,6 +79,7 @@ class KeyRunSorter {
   size_t winner_ = 0;           // the run whose entry comes next
   bool failed_ = false;
   int threads_;
+  std::unique_ptr<Ahead> ahead_;
 };
 
 }  // namespace tables

@@ -455,13 +455,14 @@ std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
     // are kept as they come.
     auto last = std::make_shared<std::string>();
     t.rewind = [&b, &rewound, last] {
-      if (!b.sorter->Rewind()) rewound = false;
+      if (!b.sorter->Rewind(true)) rewound = false;
       b.recnos.Clear();
       last->clear();
     };
-    t.next = [&b, &t, last](const uint8_t** key, uint32_t* recno) {
+    t.next = [&b, &t, &rewound, last](const uint8_t** key, uint32_t* recno) {
       for (;;) {
-        if (!b.sorter->Read(key, recno)) {  // cannot happen once Finish succeeded
+        if (!b.sorter->Read(key, recno)) {  // the temporary file failed
+          rewound = false;
           static const uint8_t blanks[kMaxKeyLength] = {};
           *key = blanks;
           *recno = 0;

@@ -191,6 +191,7 @@ TEST(KeyRunSorterTest, RunsInATemporaryFileMergeToTheInMemoryOrder) {
       return std::memcmp(&keys[x * c.length], &keys[y * c.length], c.length) < 0;
     });
     EXPECT_EQ(SortKeys(keys.data(), c.length, c.count), expected);
+    // Read as Finish left it, then again with the runs merged ahead on a second thread.
     for (int pass = 0; pass < 2; ++pass) {
       const uint8_t* key;
       uint32_t recno;
@@ -204,7 +205,7 @@ TEST(KeyRunSorterTest, RunsInATemporaryFileMergeToTheInMemoryOrder) {
         ++i;
       }
       EXPECT_EQ(i, c.count);
-      ASSERT_TRUE(sorter.Rewind());
+      ASSERT_TRUE(sorter.Rewind(pass == 0));
     }
   }
 }
