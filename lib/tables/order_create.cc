@@ -257,7 +257,13 @@ void ComputeKeysOnTwoThreads(Area& a, std::vector<Build>& builds, size_t total_l
     if (!whole || at == end) return uint32_t(0);
     const uint32_t want = std::min(stretch, end - at);
     const int64_t offset = int64_t(a.header.header_length) + int64_t(at) * int64_t(length);
-    const uint32_t got = uint32_t(a.table_cache.Read(offset, bytes.data(), want * length) / length);
+    // A mapped view gives the bytes without a system call; past it one read takes the
+    // whole stretch, which would only crowd the page cache.
+    const size_t n = size_t(want) * length;
+    const size_t read = offset + int64_t(n) <= a.table_cache.mapped_bytes()
+                            ? a.table_cache.Read(offset, bytes.data(), n)
+                            : a.table_file->ReadAt(offset, bytes.data(), n);
+    const uint32_t got = uint32_t(read / length);
     whole = got == want;
     return got;
   };
