@@ -57,7 +57,7 @@ void CreateTags() {
   tables::CreateOrders(shell::SampleTagRequests(shell::kProductTags));
 }
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 struct Figures {
   std::vector<double> runs;

@@ -217,8 +217,9 @@ uint64_t HashKey(const uint8_t* k, size_t length) {
 bool SortByDistinctKeys(const uint8_t* keys, size_t length, uint32_t count,
                         std::vector<uint32_t>& out, int threads) {
   const uint32_t limit = count / 2;
-  size_t slots = 16;
-  while (slots < size_t(limit) * 2) slots *= 2;
+  // The table starts small and doubles when half full: a few dozen distinct keys then
+  // stay in a table the processor's cache holds.
+  size_t slots = 1024;
   std::vector<uint32_t> table(slots, UINT32_MAX);  // distinct number, by hash
   std::vector<uint32_t> first;                     // a record holding each distinct key
   std::vector<uint32_t> id(count);
@@ -229,6 +230,17 @@ bool SortByDistinctKeys(const uint8_t* keys, size_t length, uint32_t count,
       const uint32_t d = table[slot];
       if (d == UINT32_MAX) {
         if (first.size() == limit) return false;
+        if (2 * (first.size() + 1) > slots) {
+          slots *= 2;
+          table.assign(slots, UINT32_MAX);
+          for (uint32_t e = 0; e < first.size(); ++e) {
+            size_t at = HashKey(keys + size_t(first[e]) * length, length) & (slots - 1);
+            while (table[at] != UINT32_MAX) at = (at + 1) & (slots - 1);
+            table[at] = e;
+          }
+          slot = HashKey(k, length) & (slots - 1);
+          continue;
+        }
         table[slot] = uint32_t(first.size());
         id[i] = uint32_t(first.size());
         first.push_back(i);

@@ -263,6 +263,28 @@ TEST(KeyBytesTest, CompareCopyAndShareAsTheLibraryDoes) {
   }
 }
 
+// Keys drawn from a set of values, few or many: sorted as their distinct values when
+// they repeat enough (the table of values growing as they come), else byte by byte.
+TEST(SortKeysTest, RepeatedKeysSortAsByComparison) {
+  std::mt19937 random(11);
+  const size_t length = 9;
+  const uint32_t count = 100000;
+  for (uint32_t values : {1u, 3u, 600u, 5000u, 60000u}) {
+    SCOPED_TRACE("values " + std::to_string(values));
+    std::vector<uint8_t> pool(size_t(values) * length);
+    for (auto& b : pool) b = uint8_t(random());
+    std::vector<uint8_t> keys(size_t(count) * length);
+    for (uint32_t i = 0; i < count; ++i)
+      std::memcpy(&keys[size_t(i) * length], &pool[size_t(random() % values) * length], length);
+    std::vector<uint32_t> expected(count);
+    for (uint32_t i = 0; i < count; ++i) expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(), [&](uint32_t x, uint32_t y) {
+      return std::memcmp(&keys[size_t(x) * length], &keys[size_t(y) * length], length) < 0;
+    });
+    EXPECT_EQ(SortKeys(keys.data(), length, count, 1), expected);
+  }
+}
+
 // Keys shaped like a name and a number (a few names padded to a width, then a short
 // tail with repeats): groups of one name are large and share many bytes, and each is
 // sorted on a copy of its keys.
