@@ -351,7 +351,8 @@ KeyRunSorter::KeyRunSorter(size_t key_length, size_t budget_bytes, int threads,
 // The read-ahead: two blocks of merged keys, one filled by the merging thread while
 // Read hands out the other.
 struct KeyRunSorter::Ahead {
-  static constexpr size_t kBlockKeys = 4096;
+  // Few handovers: under Wine each wait and wake is a round trip to its server.
+  static constexpr size_t kBlockKeys = 16384;
   struct Block {
     std::vector<uint8_t> keys;
     std::vector<uint32_t> recnos;

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "runtime/call_chain.h"
@@ -211,27 +215,79 @@ void ExtractStretch(std::vector<Build>& builds, bool later, const uint8_t* recor
     }
 }
 
-// Runs first() here and second() on another thread at the same time; an exception of
-// either (out of memory) reaches the caller once both are done.
-template <typename First, typename Second>
-void RunSideBySide(First first, Second second) {
-  std::exception_ptr thrown;
-  std::thread helper([&] {
-    try {
-      second();
-    } catch (...) {
-      thrown = std::current_exception();
+// A second thread that runs the caller's jobs one at a time, beside the caller's own:
+// many short jobs without starting a thread for each (under Wine a start costs more
+// than a stretch of keys).
+class SideThread {
+ public:
+  SideThread() : thread_([this] { Loop(); }) {}
+  ~SideThread() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stop_ = true;
     }
-  });
-  try {
-    first();
-  } catch (...) {
-    helper.join();
-    throw;
+    changed_.notify_all();
+    thread_.join();
   }
-  helper.join();
-  if (thrown) std::rethrow_exception(thrown);
-}
+  SideThread(const SideThread&) = delete;
+  SideThread& operator=(const SideThread&) = delete;
+
+  // Runs here() on this thread and there() on the side thread at the same time; an
+  // exception of either (out of memory) reaches the caller once both are done.
+  template <typename Here>
+  void RunBeside(Here here, std::function<void()> there) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      job_ = std::move(there);
+      done_ = false;
+      thrown_ = nullptr;
+    }
+    changed_.notify_all();
+    std::exception_ptr mine;
+    try {
+      here();
+    } catch (...) {
+      mine = std::current_exception();
+    }
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return done_; });
+    if (mine) std::rethrow_exception(mine);
+    if (thrown_) std::rethrow_exception(thrown_);
+  }
+
+ private:
+  void Loop() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return stop_ || job_; });
+        if (stop_) return;
+        job = std::move(job_);
+        job_ = nullptr;
+      }
+      std::exception_ptr thrown;
+      try {
+        job();
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        thrown_ = thrown;
+        done_ = true;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::function<void()> job_;
+  bool done_ = true, stop_ = false;
+  std::exception_ptr thrown_;
+  std::thread thread_;  // last: it starts with the members above in place
+};
 
 // Step 4 on two threads, when every key comes from the record bytes: each thread takes
 // the keys of half the records and sorts them into runs of its own, and the second
@@ -239,7 +295,8 @@ void RunSideBySide(First first, Second second) {
 // file is read on this thread only (an Env's files belong to one thread), a stretch of
 // each half at a time; a record the file no longer holds ends its half's stretches,
 // and the rest of that half goes through the closures here, as on one thread.
-void ComputeKeysOnTwoThreads(Area& a, std::vector<Build>& builds, size_t total_length) {
+void ComputeKeysOnTwoThreads(Area& a, std::vector<Build>& builds, size_t total_length,
+                             SideThread& side) {
   const uint32_t n = a.count(), middle = n / 2;
   for (auto& b : builds) {
     b.sorter = NewSorter(b, kKeyMemoryBudget / 2, total_length, 1, 1, middle);
@@ -276,7 +333,7 @@ void ComputeKeysOnTwoThreads(Area& a, std::vector<Build>& builds, size_t total_l
     const uint32_t first_count = read(first_at, middle, first_whole, first_bytes);
     const uint32_t second_count = read(second_at, n, second_whole, second_bytes);
     if (first_count == 0 && second_count == 0) break;
-    RunSideBySide(
+    side.RunBeside(
         [&] {
           ExtractStretch(builds, false, first_bytes.data(), length, first_count, first_failed);
         },
@@ -296,7 +353,7 @@ void ComputeKeysOnTwoThreads(Area& a, std::vector<Build>& builds, size_t total_l
   for (uint32_t r = second_at; r < n; ++r) AddRecordKeys(a, builds, r, true);
   ReportBuildProgress(a, g_building_tag, n);
   std::vector<char> first_sorted(builds.size(), 0), second_sorted(builds.size(), 0);
-  RunSideBySide(
+  side.RunBeside(
       [&] {
         for (size_t k = 0; k < builds.size(); ++k)
           first_sorted[k] = !builds[k].failed && builds[k].sorter->Finish(true);
@@ -325,8 +382,16 @@ void ComputeKeys(Area& a, std::vector<Build>& builds) {
   const uint32_t saved_pos = a.pos;
   const int saved_order = a.order;
   a.order = 0;
-  if (all_fast && a.count() >= kTwoThreadRecords && std::thread::hardware_concurrency() > 1)
-    ComputeKeysOnTwoThreads(a, builds, total_length);
+  std::unique_ptr<SideThread> side;
+  if (all_fast && a.count() >= kTwoThreadRecords && std::thread::hardware_concurrency() > 1) {
+    try {
+      side = std::make_unique<SideThread>();
+    } catch (const std::system_error&) {
+      // no second thread to be had: one does it all
+    }
+  }
+  if (side)
+    ComputeKeysOnTwoThreads(a, builds, total_length, *side);
   else
     ComputeKeysOnOneThread(a, builds, total_length);
   a.pos = saved_pos;
