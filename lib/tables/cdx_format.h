@@ -139,6 +139,10 @@ struct NewTag {
   const uint8_t* keys = nullptr;
   const uint32_t* recnos = nullptr;
   std::function<void(const uint8_t** key, uint32_t* recno)> next;
+  // When set, used instead of `next`: hands out the next entries side by side (key i at
+  // *keys + i * key_length, its record number (*recnos)[i]) and returns how many (at
+  // least one while keys remain); they stay valid until the next call.
+  std::function<size_t(const uint8_t** keys, const uint32_t** recnos)> next_block;
   std::function<void()> rewind;
   size_t count = 0;
   uint32_t max_recno = 0;  // sizes the record-number bits of the leaves

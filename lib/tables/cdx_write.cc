@@ -176,16 +176,25 @@ class TreeWriter {
                         Place(0, page, last_key, last_recno);
                       });
     if (!tag_.keys && tag_.rewind) tag_.rewind();
-    for (size_t i = 0; i < tag_.count; ++i) {
+    const size_t length = size_t(tag_.key_length);
+    for (size_t i = 0; i < tag_.count;) {
       const uint8_t* k;
+      const uint32_t* recnos;
+      size_t n = 1;
       uint32_t recno;
       if (tag_.keys) {
-        k = tag_.keys + i * size_t(tag_.key_length);
-        recno = tag_.recnos[i];
+        k = tag_.keys + i * length;
+        recnos = tag_.recnos + i;
+        n = tag_.count - i;
+      } else if (tag_.next_block) {
+        n = std::min(tag_.next_block(&k, &recnos), tag_.count - i);
+        if (n == 0) break;  // fewer keys than counted: the source's failure shows there
       } else {
         tag_.next(&k, &recno);
+        recnos = &recno;
       }
-      packer.Add(k, recno);
+      for (size_t j = 0; j < n; ++j) packer.Add(k + j * length, recnos[j]);
+      i += n;
     }
     packer.Finish();  // the last leaf, empty when there were no keys
     for (size_t level = 0;; ++level) {

@@ -578,6 +578,21 @@ bool KeyRunSorter::Before(size_t a, size_t b) const {
   return a < b;
 }
 
+size_t KeyRunSorter::ReadBlock(const uint8_t** keys, const uint32_t** recnos) {
+  if (!ahead_) {
+    if (!Read(keys, &block_recno_)) return 0;
+    *recnos = &block_recno_;
+    return 1;
+  }
+  if (!Read(keys, &block_recno_)) return 0;  // makes the block current, its first entry
+  Ahead& a = *ahead_;
+  const Ahead::Block& b = a.blocks[a.reading];
+  const size_t first = a.at - 1;
+  *recnos = &b.recnos[first];
+  a.at = b.n;  // the rest of the block is handed out with it
+  return b.n - first;
+}
+
 bool KeyRunSorter::Read(const uint8_t** key, uint32_t* recno) {
   if (ahead_) {
     Ahead& a = *ahead_;

@@ -43,6 +43,10 @@ class KeyRunSorter {
   // one's; both finished to_file. Then Read hands out the keys of both.
   void Append(KeyRunSorter& later);
   bool Read(const uint8_t** key, uint32_t* recno);
+  // The next keys side by side (key i at *keys + i * key_length, with (*recnos)[i]),
+  // valid until the next call: with a read-ahead, the rest of its block; else one.
+  // 0 when the keys ended (or the temporary file failed).
+  size_t ReadBlock(const uint8_t** keys, const uint32_t** recnos);
   // With read_ahead, a second thread merges the runs ahead of Read, a block of keys at a
   // time; a failure of the temporary file then shows as the end of the keys, and an
   // exception of that thread (out of memory) comes out of Read. Until the reading ends
@@ -80,6 +84,7 @@ class KeyRunSorter {
   bool failed_ = false;
   int threads_;
   std::unique_ptr<Ahead> ahead_;
+  uint32_t block_recno_ = 0;  // ReadBlock's one entry when there is no read-ahead
 };
 
 }  // namespace tables

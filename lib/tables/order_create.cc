@@ -547,6 +547,14 @@ std::optional<int> RewriteIndexOnce(Area& a, std::vector<Build*>& adds,
         return;
       }
     };
+    // Every key of a tag that is not unique: taken a block at a time.
+    if (!t.unique)
+      t.next_block = [&b, &rewound](const uint8_t** keys, const uint32_t** recnos) {
+        const size_t n = b.sorter->ReadBlock(keys, recnos);
+        if (n == 0) rewound = false;  // the temporary file failed
+        for (size_t i = 0; i < n; ++i) b.recnos.Append((*recnos)[i]);
+        return n;
+      };
     tag_list.push_back(&t);
   }
   if (sorted && code == platform::kOk) {
