@@ -193,7 +193,7 @@ void StreamBuilder::CollectFormats() {
       if (sheet.column_style(c) >= 0) tables_.XfOf(uint32_t(sheet.column_style(c)));
     }
     row_count_ += sheet.rows().size();
-    for (const std::vector<Cell>& cells : sheet.rows()) {
+    for (const CellRow& cells : sheet.rows()) {
       for (const Cell& cell : cells) {
         if (cell.kind == CellKind::kNone) continue;
         ++cell_count_;
