@@ -86,6 +86,8 @@ struct Area {
   // Valid until the next call for another record or a refresh. The tag builder reads
   // records through this too.
   const uint8_t* record(uint32_t recno) const;
+  // Record recno is the next one a walk reads: see PageCache::Prefetch.
+  void PrefetchRecord(uint32_t recno) const;
   void Reset();
 
   mutable std::vector<uint8_t> record_bytes;

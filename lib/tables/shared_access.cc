@@ -24,6 +24,12 @@ const uint8_t* Area::record(uint32_t recno) const {
   return record_bytes.data();
 }
 
+void Area::PrefetchRecord(uint32_t recno) const {
+  if (recno == 0 || recno == record_loaded) return;
+  table_cache.Prefetch(int64_t(header.header_length) + int64_t(recno - 1) * header.record_length,
+                       header.record_length);
+}
+
 bool ReadWholeFile(platform::File& f, std::vector<uint8_t>& out) {
   const int64_t size = f.Size();
   if (size < 0) return false;

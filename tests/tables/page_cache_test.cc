@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,46 @@ TEST(PageCacheView, TheLimitAFileThatCannotMapAndADroppedView) {
     EXPECT_EQ(file.reads == 0, all_from_view);
     EXPECT_LE(cache.resident_pages(), cache.capacity_pages());
   }
+}
+
+// Without a view, reads all over a file of many more pages than the cache holds: every
+// read gives the file's bytes, pages are dropped least recently used first (the file is
+// read exactly when a model of that order misses), and announcing bytes ahead
+// (Prefetch) neither reads the file nor changes which page goes next.
+TEST(PageCachePages, ReadsPastTheCapacityFollowTheUseOrder) {
+  constexpr size_t kPages = 40, kHeld = 7;
+  MappableFile file(kPages * kCachePageSize - 300);  // the last page is short
+  file.can_map = false;
+  PageCache cache(kHeld * kCachePageSize, int64_t(1) << 30);
+  cache.Attach(&file);
+  cache.Grow(file.Size());
+  std::list<int64_t> model;  // page numbers, most recently used first
+  int model_reads = 0;
+  auto use = [&](int64_t page) {
+    auto it = std::find(model.begin(), model.end(), page);
+    if (it != model.end()) {
+      model.erase(it);
+    } else {
+      ++model_reads;
+      if (model.size() == kHeld) model.pop_back();
+    }
+    model.push_front(page);
+  };
+  std::mt19937 random(7);
+  for (int i = 0; i < 4000; ++i) {
+    // Mostly a few pages, now and then any: pages come back and are dropped.
+    const int64_t page = random() % 4 ? int64_t(random() % 10) : int64_t(random() % kPages);
+    const size_t n = 1 + random() % 300;
+    const int64_t at = std::min<int64_t>(page * int64_t(kCachePageSize) + random() % kCachePageSize,
+                                         file.Size() - int64_t(n));
+    const int64_t last = (at + int64_t(n) - 1) / int64_t(kCachePageSize);
+    for (int64_t p = at / int64_t(kCachePageSize); p <= last; ++p) use(p);
+    ExpectRead(cache, file, at, n);
+    ASSERT_EQ(file.reads, model_reads) << "read " << i;
+    cache.Prefetch(int64_t(random() % (kPages * kCachePageSize + 500)), 1 + random() % 200);
+    ASSERT_EQ(file.reads, model_reads) << "prefetch " << i;
+  }
+  EXPECT_EQ(cache.resident_pages(), kHeld);
 }
 
 }  // namespace
