@@ -61,6 +61,7 @@ void PageCache::Grow(int64_t file_size) {
 
 void PageCache::Invalidate() {
   pages_.clear();
+  hints_.clear();
   std::fill(index_.begin(), index_.end(), Entry{});
   newest_ = oldest_ = kNone;
 }
@@ -103,15 +104,42 @@ PageCache::Page& PageCache::Fetch(int64_t number) {
     slot = pages_.size();
     pages_.emplace_back();
   } else {
-    slot = oldest_;
+    slot = Victim();
     Unlink(slot);
     Unindex(pages_[slot].number);
   }
   Page& page = pages_[slot];
+  page.next_use = 0;
   Load(page, number);
   MakeNewest(slot);
   Index(number, slot);
   return page;
+}
+
+size_t PageCache::Victim() {
+  if (pages_[oldest_].next_use <= now_) return oldest_;
+  while (!hints_.empty()) {
+    const Hint top = hints_.front();
+    std::pop_heap(hints_.begin(), hints_.end());
+    hints_.pop_back();
+    if (pages_[top.slot].next_use == top.when && top.when > now_) return top.slot;
+  }
+  return oldest_;
+}
+
+void PageCache::SetNextUse(int64_t offset, uint64_t when) {
+  if (offset < 0) return;
+  const size_t slot = Find(offset / int64_t(kCachePageSize));
+  if (slot == kNone) return;
+  pages_[slot].next_use = when;
+  if (when <= now_) return;
+  if (hints_.size() >= 4 * capacity_pages_ + 16) {
+    std::erase_if(
+        hints_, [&](const Hint& h) { return pages_[h.slot].next_use != h.when || h.when <= now_; });
+    std::make_heap(hints_.begin(), hints_.end());
+  }
+  hints_.push_back({when, slot});
+  std::push_heap(hints_.begin(), hints_.end());
 }
 
 void PageCache::Prefetch(int64_t offset, size_t n) const {

@@ -48,6 +48,15 @@ class PageCache {
   // read. Changes nothing and reads nothing from the file.
   void Prefetch(int64_t offset, size_t n) const;
 
+  // Hints of a reader that knows what it reads next (see walk_ahead.h), on a clock of its
+  // own that never goes back: `now` is the present; a page held with a next use later
+  // than now is needed again then. The page dropped for another is the least recently
+  // used one when no use ahead is known of it (none given, or one that passed), else
+  // the page needed last. Without hints the pages go least recently used first.
+  void SetClock(uint64_t now) { now_ = now; }
+  // The page holding offset, when held, is next needed at `when` (0: not known).
+  void SetNextUse(int64_t offset, uint64_t when);
+
   size_t capacity_pages() const { return capacity_pages_; }
   size_t resident_pages() const { return pages_.size(); }
   uint64_t file_reads() const { return file_reads_; }
@@ -58,6 +67,7 @@ class PageCache {
     int64_t number = -1;
     size_t valid = 0;
     size_t newer = kNone, older = kNone;  // the use list, most recent at its head
+    uint64_t next_use = 0;                // see SetNextUse
     std::unique_ptr<uint8_t[]> bytes;
   };
   static constexpr size_t kNone = SIZE_MAX;
@@ -65,6 +75,7 @@ class PageCache {
   void Load(Page& page, int64_t number);
   void Unlink(size_t slot);
   void MakeNewest(size_t slot);
+  size_t Victim();  // the slot of the page to drop (the cache is full)
   // The index of the pages held: page number -> slot, by open addressing with linear
   // probes over twice as many places as pages (no allocation once made).
   size_t Place(int64_t number) const {
@@ -86,6 +97,15 @@ class PageCache {
   std::vector<Entry> index_;
   size_t newest_ = kNone, oldest_ = kNone;
   uint64_t file_reads_ = 0;
+  uint64_t now_ = 0;
+  // The pages with a use ahead, needed last on top. An entry whose page has another
+  // next use by now (or none) is passed over; the heap is compacted as it grows.
+  struct Hint {
+    uint64_t when;
+    size_t slot;
+    bool operator<(const Hint& o) const { return when < o.when; }
+  };
+  std::vector<Hint> hints_;
 };
 
 }  // namespace tables

@@ -20,6 +20,7 @@ const uint8_t* Area::record(uint32_t recno) const {
   if (recno == 0 ||
       table_cache.Read(at, record_bytes.data(), record_bytes.size()) != record_bytes.size())
     return nullptr;
+  if (walk.active()) walk.Read(recno, table_cache);
   record_loaded = recno;
   return record_bytes.data();
 }

@@ -183,6 +183,12 @@ long Skip(long n) {
       return size - 1 - here;
     }
     Place(*a, uint32_t(target));
+    if (n == 1 && a->order && !a->eof()) {
+      const Area& area = *a;
+      area.walk.Step(area.orders[size_t(area.order - 1)].recnos, area.pos,
+                     {int64_t(area.header.header_length), area.header.record_length, area.count()},
+                     area.table_cache);
+    }
     AnnounceNext(*a);
     return n;
   }
