@@ -152,9 +152,11 @@ class CellRow {
   uint32_t capacity_ = 0;
 };
 
-// Room for the cells of a sheet's rows: large blocks handed out front to back and let
-// go together with the sheet. A row that outgrows its run moves to a run twice as long
-// and leaves the old one unused, which at most doubles what the rows hold.
+// Room for the cells of a sheet's rows: blocks handed out front to back and let go
+// together with the sheet. A row that outgrows its run moves to a run twice as long and
+// leaves the old one unused, which at most doubles what the rows hold. A block (32 KiB)
+// stays below the size the allocator maps from the system on its own: blocks that big
+// came back as fresh pages for every workbook, each a page fault.
 class CellBlocks {
  public:
   // n cells in their initial state, at most kBlockCells.
@@ -169,7 +171,8 @@ class CellBlocks {
     left_ -= n;
     return run;
   }
-  static constexpr size_t kBlockCells = 16384;
+  static constexpr size_t kBlockCells = 2048;
+  static_assert(kBlockCells >= size_t(kMaxColumns), "a block holds the longest row");
 
  private:
   std::vector<std::unique_ptr<Cell[]>> blocks_;
