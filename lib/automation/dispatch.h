@@ -61,13 +61,12 @@ inline CallResult StatusResult(uint32_t status) {
   r.status = status;
   return r;
 }
+// Built in place: every member use of an export returns one.
 inline CallResult Ok(xb::Value value = xb::Value()) {
-  CallResult r;
-  r.value = std::move(value);
-  return r;
+  return CallResult{kOk, std::move(value), {}, {}, 0};
 }
 inline CallResult ObjectResult(std::shared_ptr<Dispatchable> object) {
-  return Ok(xb::Value::FromObject(std::move(object)));
+  return CallResult{kOk, xb::Value::FromObject(std::move(object)), {}, {}, 0};
 }
 inline CallResult UnknownName() {
   return StatusResult(kUnknownName);

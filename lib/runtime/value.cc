@@ -130,16 +130,6 @@ const std::string& Value::text() const {
   return s ? *s : kNoText;
 }
 
-double Value::number() const {
-  const auto* d = std::get_if<double>(&payload_);
-  return d ? *d : 0.0;
-}
-
-bool Value::logical() const {
-  const auto* b = std::get_if<bool>(&payload_);
-  return b ? *b : false;
-}
-
 Date Value::date() const {
   const auto* d = std::get_if<Date>(&payload_);
   return d ? *d : Date{};

@@ -92,9 +92,15 @@ class Value {
 
   // Accessors return empty values when the type differs.
   const std::string& text() const;
-  double number() const;
+  double number() const {
+    const double* d = std::get_if<double>(&payload_);
+    return d ? *d : 0.0;
+  }
   int decimals() const { return decimals_; }
-  bool logical() const;
+  bool logical() const {
+    const bool* b = std::get_if<bool>(&payload_);
+    return b ? *b : false;
+  }
   Date date() const;
   const std::vector<Value>& array() const;
   std::vector<Value>& mutable_array();

@@ -15,6 +15,7 @@
 #include "tables/page_cache.h"
 #include "tables/recno_store.h"
 #include "tables/sub_codes.h"
+#include "tables/walk_ahead.h"
 
 namespace tables {
 
@@ -86,10 +87,15 @@ struct Area {
   // Valid until the next call for another record or a refresh. The tag builder reads
   // records through this too.
   const uint8_t* record(uint32_t recno) const;
+  // Record recno is the next one a walk reads: see PageCache::Prefetch.
+  void PrefetchRecord(uint32_t recno) const;
   void Reset();
 
   mutable std::vector<uint8_t> record_bytes;
   mutable uint32_t record_loaded = 0;  // the recno in record_bytes, 0 for none
+  // A walk forward through the controlling order: Skip(1) moves it, record() tells it
+  // what was read (see walk_ahead.h).
+  mutable WalkAhead walk;
 
  private:
   uint32_t LostRecno() const;

@@ -65,6 +65,17 @@ class RecnoStore {
     const Page& p = pages_[page % pages_.size()];
     return p.number == page && inside < p.valid ? p.numbers[inside] : AtSlow(position);
   }
+  // The number at position when the store has it at hand (in memory or in a cached
+  // page); 0 when it would have to be read, past the end and after a failure.
+  uint32_t Held(uint32_t position) const {
+    if (position >= size_) return 0;
+    if (!file_) return memory_[position];
+    if (position >= flushed_) return tail_[position - flushed_];
+    const uint32_t page = position >> page_shift_;
+    const uint32_t inside = position & ((uint32_t(1) << page_shift_) - 1);
+    const Page& p = pages_[page % pages_.size()];
+    return p.number == page && inside < p.valid ? p.numbers[inside] : 0;
+  }
   // Copies the numbers at [position, position + n) into out, past the cache (for whole
   // passes over the store); false when they are not all there (the file failed: the
   // store is empty then).

@@ -20,8 +20,15 @@ const uint8_t* Area::record(uint32_t recno) const {
   if (recno == 0 ||
       table_cache.Read(at, record_bytes.data(), record_bytes.size()) != record_bytes.size())
     return nullptr;
+  if (walk.active()) walk.Read(recno, table_cache);
   record_loaded = recno;
   return record_bytes.data();
+}
+
+void Area::PrefetchRecord(uint32_t recno) const {
+  if (recno == 0 || recno == record_loaded) return;
+  table_cache.Prefetch(int64_t(header.header_length) + int64_t(recno - 1) * header.record_length,
+                       header.record_length);
 }
 
 bool ReadWholeFile(platform::File& f, std::vector<uint8_t>& out) {

@@ -136,6 +136,15 @@ uint32_t SequenceSize(const Area& a) {
 void Place(Area& a, uint32_t position) {
   a.pos = position < SequenceSize(a) ? position : a.count();
 }
+// A walk forward reads the record after the current one next: its bytes are asked for
+// early, while the caller works on this one. A number the order would have to read from
+// its file is not asked for (only the walk itself reads it).
+void AnnounceNext(const Area& a) {
+  const uint32_t next = a.pos + 1;
+  if (a.eof() || next >= SequenceSize(a)) return;
+  const uint32_t recno = a.order ? a.orders[size_t(a.order - 1)].recnos.Held(next) : next + 1;
+  if (recno != 0 && recno <= a.count()) a.PrefetchRecord(recno);
+}
 }  // namespace
 
 void Refresh() {
@@ -174,6 +183,13 @@ long Skip(long n) {
       return size - 1 - here;
     }
     Place(*a, uint32_t(target));
+    if (n == 1 && a->order && !a->eof()) {
+      const Area& area = *a;
+      area.walk.Step(area.orders[size_t(area.order - 1)].recnos, area.pos,
+                     {int64_t(area.header.header_length), area.header.record_length, area.count()},
+                     area.table_cache);
+    }
+    AnnounceNext(*a);
     return n;
   }
   long target = here + n;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -193,7 +194,7 @@ void StreamBuilder::CollectFormats() {
       if (sheet.column_style(c) >= 0) tables_.XfOf(uint32_t(sheet.column_style(c)));
     }
     row_count_ += sheet.rows().size();
-    for (const std::vector<Cell>& cells : sheet.rows()) {
+    for (const CellRow& cells : sheet.rows()) {
       for (const Cell& cell : cells) {
         if (cell.kind == CellKind::kNone) continue;
         ++cell_count_;
@@ -528,45 +529,42 @@ void StreamBuilder::WriteCells(const SheetData& sheet) {
         const Cell& cell = rows[r][c];
         if (cell.kind == CellKind::kNone) continue;
         const uint16_t xf = uint16_t(tables_.XfOf(cell.style));
+        // Row, column and format lead every cell record.
+        auto cell_record = [&](uint16_t type, uint16_t length) {
+          uint8_t* p = o.Record(type, length);
+          ByteBuffer::Store16(p, uint16_t(r));
+          ByteBuffer::Store16(p + 2, uint16_t(c));
+          ByteBuffer::Store16(p + 4, xf);
+          return p + 6;
+        };
         switch (cell.kind) {
           case CellKind::kText:
-            rec_.Begin(biff::kLabelSst);
-            o.U16(uint16_t(r));
-            o.U16(uint16_t(c));
-            o.U16(xf);
-            o.U32(sst_.positions[next_text_cell_++]);
-            rec_.End();
+            ByteBuffer::Store32(cell_record(biff::kLabelSst, 10),
+                                sst_.positions[next_text_cell_++]);
             break;
           case CellKind::kNumber: {
             const double v = cell.number;
             if (v == std::floor(v) && v >= -536870912.0 && v <= 536870911.0 &&
                 !(v == 0 && std::signbit(v))) {
-              rec_.Begin(biff::kRk);  // a 30-bit integer
-              o.U16(uint16_t(r));
-              o.U16(uint16_t(c));
-              o.U16(xf);
-              o.U32(uint32_t(int32_t(v)) << 2 | 2);
+              // A 30-bit integer.
+              ByteBuffer::Store32(cell_record(biff::kRk, 10), uint32_t(int32_t(v)) << 2 | 2);
             } else {
-              rec_.Begin(biff::kNumber);
-              o.U16(uint16_t(r));
-              o.U16(uint16_t(c));
-              o.U16(xf);
-              o.F64(v);
+              uint64_t bits;
+              std::memcpy(&bits, &v, 8);
+              uint8_t* p = cell_record(biff::kNumber, 14);
+              ByteBuffer::Store32(p, uint32_t(bits));
+              ByteBuffer::Store32(p + 4, uint32_t(bits >> 32));
             }
-            rec_.End();
             break;
           }
-          case CellKind::kLogical:
-            rec_.Begin(biff::kBoolErr);
-            o.U16(uint16_t(r));
-            o.U16(uint16_t(c));
-            o.U16(xf);
-            o.U8(cell.logical ? 1 : 0);
-            o.U8(0);
-            rec_.End();
+          case CellKind::kLogical: {
+            uint8_t* p = cell_record(biff::kBoolErr, 8);
+            p[0] = cell.logical ? 1 : 0;
+            p[1] = 0;
             break;
+          }
           default:
-            rec_.Simple(biff::kBlank, {uint16_t(r), uint16_t(c), xf});
+            cell_record(biff::kBlank, 6);
             break;
         }
       }

@@ -61,6 +61,24 @@ class ByteBuffer {
   }
   void Append(std::string_view s) { Append(s.data(), s.size()); }
 
+  // A record of `length` bytes with its header (type, length) written: the place of its
+  // body, which the caller fills completely (with Store16 and Store32). The cell records
+  // of a large sheet are written this way, with one check for room each.
+  uint8_t* Record(uint16_t type, uint16_t length) {
+    uint8_t* p = Extend(4 + size_t(length));
+    Store16(p, type);
+    Store16(p + 2, length);
+    return p + 4;
+  }
+  static void Store16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+  }
+  static void Store32(uint8_t* p, uint32_t v) {
+    Store16(p, uint16_t(v));
+    Store16(p + 2, uint16_t(v >> 16));
+  }
+
   // Overwrites bytes already written (forward pointers, record lengths).
   void PatchU16(size_t at, uint16_t v) {
     bytes_[at] = uint8_t(v);

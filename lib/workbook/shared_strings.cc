@@ -1,6 +1,7 @@
 #include "workbook/shared_strings.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "workbook/biff_records.h"
 #include "workbook/record_writer.h"
@@ -41,10 +42,15 @@ SharedStrings NumberSharedStrings(const CellTexts& store, const std::vector<uint
   Rehash(slots, count);
   size_t mask = slots.size() - 1;
   // The slot of a text some cells ahead is asked for early: a large sheet's table is far
-  // bigger than the processor's caches, and its slots are met in no order. The hashes
-  // of the cells between are kept in a ring.
-  constexpr size_t kAhead = 16;
+  // bigger than the processor's caches, and its slots are met in no order. A text met
+  // before is then compared with the first one, which lies just as far away: nearer on,
+  // the slot asked for is looked at, and when it names a text of the same hash that
+  // text's entry and then its bytes are asked for too. The hashes of the cells between,
+  // and what their slots named, are kept in rings.
+  constexpr size_t kAhead = 16, kPeek = 8, kTouch = 4;
   uint32_t ahead[kAhead];
+  uint32_t named[kAhead];
+  std::fill(std::begin(named), std::end(named), UINT32_MAX);
   for (size_t k = 0; k < kAhead && k < n; ++k) ahead[k] = HashText(store.Get(places[k]));
   for (size_t k = 0; k < n; ++k) {
     const uint32_t h = ahead[k % kAhead];
@@ -52,6 +58,16 @@ SharedStrings NumberSharedStrings(const CellTexts& store, const std::vector<uint
       const uint32_t later = HashText(store.Get(places[k + kAhead]));
       ahead[k % kAhead] = later;
       __builtin_prefetch(&slots[later & mask]);
+    }
+    if (k + kPeek < n) {
+      const size_t c = (k + kPeek) % kAhead;
+      const uint64_t slot = slots[ahead[c] & mask];
+      named[c] = slot != 0 && uint32_t(slot >> 32) == ahead[c] ? uint32_t(slot) - 1 : UINT32_MAX;
+      if (named[c] != UINT32_MAX) __builtin_prefetch(&out.texts[named[c]]);
+    }
+    if (k + kTouch < n) {
+      const uint32_t earlier = named[(k + kTouch) % kAhead];
+      if (earlier != UINT32_MAX) __builtin_prefetch(out.texts[earlier].data());
     }
     const std::string_view text = store.Get(places[k]);
     size_t i = h & mask;

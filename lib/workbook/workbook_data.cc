@@ -70,13 +70,18 @@ const Cell* SheetData::Find(int row, int column) const {
 
 Cell& SheetData::At(int row, int column) {
   if (row >= int(rows_.size())) rows_.resize(row + 1);
-  std::vector<Cell>& cells = rows_[row];
-  if (column >= int(cells.size())) {
+  CellRow& cells = rows_[row];
+  if (uint32_t(column) >= cells.size_) {
     // Rows fill from left to right: grow by doubling rather than one cell at a time.
-    if (size_t(column) >= cells.capacity())
-      cells.reserve(std::min<size_t>(
-          kMaxColumns, std::max<size_t>({8, size_t(column) + 1, cells.capacity() * 2})));
-    cells.resize(column + 1);
+    if (uint32_t(column) >= cells.capacity_) {
+      const size_t capacity = std::min<size_t>(
+          kMaxColumns, std::max<size_t>({8, size_t(column) + 1, size_t(cells.capacity_) * 2}));
+      Cell* run = cell_blocks_.Take(capacity);
+      std::copy(cells.begin(), cells.end(), run);
+      cells.cells_ = run;
+      cells.capacity_ = uint32_t(capacity);
+    }
+    cells.size_ = uint32_t(column) + 1;
   }
   Cell& c = cells[column];
   if (c.kind == CellKind::kNone) {
@@ -121,7 +126,7 @@ void SheetData::ClearValue(int row, int column) {
 }
 
 void SheetData::MoveTexts(const CellTexts& from, CellTexts& to) {
-  for (std::vector<Cell>& cells : rows_) {
+  for (CellRow& cells : rows_) {
     for (Cell& c : cells) {
       if (c.kind == CellKind::kText) c.text = to.Add(from.Get(c.text));
     }
@@ -144,7 +149,7 @@ void SheetData::FormatRect(const Rect& rect, StyleChange change) {
 void SheetData::FormatColumns(int first, int last, StyleChange change) {
   for (int c = first; c <= last; ++c)
     column_style_[c] = int32_t(book_->styles.Apply(StyleOfNewCell(c), change));
-  for (std::vector<Cell>& cells : rows_) {
+  for (CellRow& cells : rows_) {
     for (int c = first; c <= last && c < int(cells.size()); ++c) {
       if (cells[c].kind != CellKind::kNone)
         cells[c].style = book_->styles.Apply(cells[c].style, change);
@@ -157,7 +162,7 @@ void SheetData::FormatAll(StyleChange change) {
   for (int32_t& s : column_style_) {
     if (s >= 0) s = int32_t(book_->styles.Apply(uint32_t(s), change));
   }
-  for (std::vector<Cell>& cells : rows_) {
+  for (CellRow& cells : rows_) {
     for (Cell& cell : cells) {
       if (cell.kind != CellKind::kNone) cell.style = book_->styles.Apply(cell.style, change);
     }

@@ -133,6 +133,53 @@ class CellTexts {
   size_t held_ = 0;  // bytes of texts some cell holds
 };
 
+// The cells of one row, indexed by column: a run of cells in the sheet's cell blocks
+// (see CellBlocks), so that a sheet of many short rows makes no allocation per row.
+class CellRow {
+ public:
+  size_t size() const { return size_; }
+  const Cell& operator[](size_t column) const { return cells_[column]; }
+  Cell& operator[](size_t column) { return cells_[column]; }
+  const Cell* begin() const { return cells_; }
+  const Cell* end() const { return cells_ + size_; }
+  Cell* begin() { return cells_; }
+  Cell* end() { return cells_ + size_; }
+
+ private:
+  friend class SheetData;
+  Cell* cells_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
+};
+
+// Room for the cells of a sheet's rows: blocks handed out front to back and let go
+// together with the sheet. A row that outgrows its run moves to a run twice as long and
+// leaves the old one unused, which at most doubles what the rows hold. A block (32 KiB)
+// stays below the size the allocator maps from the system on its own: blocks that big
+// came back as fresh pages for every workbook, each a page fault.
+class CellBlocks {
+ public:
+  // n cells in their initial state, at most kBlockCells.
+  Cell* Take(size_t n) {
+    if (n > left_) {
+      blocks_.push_back(std::make_unique<Cell[]>(kBlockCells));
+      next_ = blocks_.back().get();
+      left_ = kBlockCells;
+    }
+    Cell* run = next_;
+    next_ += n;
+    left_ -= n;
+    return run;
+  }
+  static constexpr size_t kBlockCells = 2048;
+  static_assert(kBlockCells >= size_t(kMaxColumns), "a block holds the longest row");
+
+ private:
+  std::vector<std::unique_ptr<Cell[]>> blocks_;
+  Cell* next_ = nullptr;
+  size_t left_ = 0;
+};
+
 class WorkbookData;
 
 class SheetData {
@@ -140,8 +187,8 @@ class SheetData {
   std::string name;
   bool deleted = false;
 
-  // Cells: one vector per row, indexed by column, grown on demand.
-  const std::vector<std::vector<Cell>>& rows() const { return rows_; }
+  // Cells: one row per row number, indexed by column, grown on demand.
+  const std::vector<CellRow>& rows() const { return rows_; }
   const Cell* Find(int row, int column) const;
   Cell& At(int row, int column);  // creates a blank-styled cell if none
 
@@ -186,7 +233,8 @@ class SheetData {
   void MoveTexts(const CellTexts& from, CellTexts& to);
 
   WorkbookData* book_;
-  std::vector<std::vector<Cell>> rows_;
+  std::vector<CellRow> rows_;
+  CellBlocks cell_blocks_;
   uint32_t sheet_style_ = 0;
   std::array<int32_t, kMaxColumns> column_style_;
   std::array<double, kMaxColumns> column_width_;

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tables/page_cache.h"
+#include "tables/recno_store.h"
+#include "tables/walk_ahead.h"
 
 namespace {
 
@@ -129,6 +133,164 @@ TEST(PageCacheView, TheLimitAFileThatCannotMapAndADroppedView) {
     EXPECT_EQ(file.reads == 0, all_from_view);
     EXPECT_LE(cache.resident_pages(), cache.capacity_pages());
   }
+}
+
+// Without a view, reads all over a file of many more pages than the cache holds: every
+// read gives the file's bytes, pages are dropped least recently used first (the file is
+// read exactly when a model of that order misses), and announcing bytes ahead
+// (Prefetch) neither reads the file nor changes which page goes next.
+TEST(PageCachePages, ReadsPastTheCapacityFollowTheUseOrder) {
+  constexpr size_t kPages = 40, kHeld = 7;
+  MappableFile file(kPages * kCachePageSize - 300);  // the last page is short
+  file.can_map = false;
+  PageCache cache(kHeld * kCachePageSize, int64_t(1) << 30);
+  cache.Attach(&file);
+  cache.Grow(file.Size());
+  std::list<int64_t> model;  // page numbers, most recently used first
+  int model_reads = 0;
+  auto use = [&](int64_t page) {
+    auto it = std::find(model.begin(), model.end(), page);
+    if (it != model.end()) {
+      model.erase(it);
+    } else {
+      ++model_reads;
+      if (model.size() == kHeld) model.pop_back();
+    }
+    model.push_front(page);
+  };
+  std::mt19937 random(7);
+  for (int i = 0; i < 4000; ++i) {
+    // Mostly a few pages, now and then any: pages come back and are dropped.
+    const int64_t page = random() % 4 ? int64_t(random() % 10) : int64_t(random() % kPages);
+    const size_t n = 1 + random() % 300;
+    const int64_t at = std::min<int64_t>(page * int64_t(kCachePageSize) + random() % kCachePageSize,
+                                         file.Size() - int64_t(n));
+    const int64_t last = (at + int64_t(n) - 1) / int64_t(kCachePageSize);
+    for (int64_t p = at / int64_t(kCachePageSize); p <= last; ++p) use(p);
+    ExpectRead(cache, file, at, n);
+    ASSERT_EQ(file.reads, model_reads) << "read " << i;
+    cache.Prefetch(int64_t(random() % (kPages * kCachePageSize + 500)), 1 + random() % 200);
+    ASSERT_EQ(file.reads, model_reads) << "prefetch " << i;
+  }
+  EXPECT_EQ(cache.resident_pages(), kHeld);
+}
+
+// Which page goes when the cache is full and pages carry hints of their next use: the
+// least recently used one when no use ahead is known of it, else the one needed last;
+// hints whose time has passed count as none.
+TEST(PageCacheHints, ThePageNeededLastGoesFirst) {
+  struct Case {
+    const char* name;
+    uint64_t hints[3];  // of pages 0, 1, 2 (read in that order); 0: none
+    uint64_t now;
+    int64_t dropped;
+  };
+  for (const Case& c :
+       {Case{"no hints", {0, 0, 0}, 10, 0}, Case{"needed last", {100, 50, 200}, 10, 2},
+        Case{"oldest without a hint", {0, 50, 60}, 10, 0},
+        Case{"oldest hinted, another not", {100, 0, 60}, 10, 0},
+        Case{"hints passed", {100, 50, 200}, 300, 0}}) {
+    SCOPED_TRACE(c.name);
+    MappableFile file(10 * kCachePageSize);
+    file.can_map = false;
+    PageCache cache(3 * kCachePageSize, 0);
+    cache.Attach(&file);
+    cache.SetClock(5);
+    for (int64_t page = 0; page < 3; ++page) {
+      ExpectRead(cache, file, page * int64_t(kCachePageSize), 10);
+      cache.SetNextUse(page * int64_t(kCachePageSize) + 7, c.hints[page]);
+    }
+    cache.SetClock(c.now);
+    ExpectRead(cache, file, 3 * int64_t(kCachePageSize), 10);  // one of the three goes
+    file.reads = 0;
+    for (int64_t page = 0; page < 3; ++page) {
+      if (page == c.dropped) continue;
+      ExpectRead(cache, file, page * int64_t(kCachePageSize) + 100, 10);
+    }
+    EXPECT_EQ(file.reads, 0);
+    ExpectRead(cache, file, c.dropped * int64_t(kCachePageSize) + 100, 10);
+    EXPECT_EQ(file.reads, 1);
+  }
+}
+
+// Reads of pages in a sequence through a cache of `held` pages, dropping the least
+// recently used page, or the page needed last (the fewest reads any cache can make).
+int ModelReads(const std::vector<int64_t>& pages, size_t held, bool needed_last) {
+  std::vector<int64_t> resident;  // most recently used first
+  int reads = 0;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    auto it = std::find(resident.begin(), resident.end(), pages[i]);
+    if (it != resident.end()) {
+      resident.erase(it);
+    } else {
+      ++reads;
+      if (resident.size() == held) {
+        auto drop = resident.end() - 1;
+        if (needed_last) {
+          size_t latest = 0;
+          for (auto r = resident.begin(); r != resident.end(); ++r) {
+            const auto next = std::find(pages.begin() + long(i), pages.end(), *r);
+            const size_t at = size_t(next - pages.begin());
+            if (at >= latest) {
+              latest = at;
+              drop = r;
+            }
+          }
+        }
+        resident.erase(drop);
+      }
+    }
+    resident.insert(resident.begin(), pages[i]);
+  }
+  return reads;
+}
+
+// A walk through an order that sweeps the file again and again (records of random
+// groups, each group in record order), the cache three quarters of the file: every record
+// reads as the file holds it, and with the walk looking ahead the cache reads the file
+// far less often than by use order alone, near the fewest reads possible. Once the walk
+// stops, the pages go by use order again.
+TEST(WalkAhead, ASweepingWalkKeepsThePagesItNeedsAgain) {
+  constexpr uint32_t kRecordLength = 512, kRecords = 16 * kCachePageSize / kRecordLength;
+  constexpr size_t kHeld = 12;
+  MappableFile file(kRecords * kRecordLength);
+  file.can_map = false;
+  PageCache cache(kHeld * kCachePageSize, 0);
+  cache.Attach(&file);
+  std::mt19937 random(11);
+  std::vector<std::pair<uint32_t, uint32_t>> keys;  // group, recno
+  for (uint32_t recno = 1; recno <= kRecords; ++recno) keys.push_back({random() % 12, recno});
+  std::sort(keys.begin(), keys.end());
+  tables::RecnoStore order;
+  std::vector<int64_t> pages;
+  for (const auto& [group, recno] : keys) {
+    ASSERT_TRUE(order.Append(recno));
+    pages.push_back(int64_t(recno - 1) * kRecordLength / int64_t(kCachePageSize));
+  }
+  const tables::WalkAhead::Layout layout{0, kRecordLength, kRecords};
+  tables::WalkAhead walk;
+  for (uint32_t position = 0; position < kRecords; ++position) {
+    walk.Step(order, position, layout, cache);
+    const uint32_t recno = order.At(position);
+    ExpectRead(cache, file, int64_t(recno - 1) * kRecordLength, kRecordLength);
+    walk.Read(recno, cache);
+  }
+  const int lru = ModelReads(pages, kHeld, false), fewest = ModelReads(pages, kHeld, true);
+  EXPECT_LT(fewest * 2, lru);  // the case is one where looking ahead matters
+  // The window fills as the walk goes: its first pages may go a little early.
+  EXPECT_LE(file.reads, fewest + int(kHeld)) << "use order alone: " << lru;
+
+  // Stopped: the pages read last are the ones held, and the oldest of them goes.
+  walk.Stop(cache);
+  for (int64_t page = 0; page < int64_t(kHeld); ++page)
+    ExpectRead(cache, file, page * int64_t(kCachePageSize), 8);
+  file.reads = 0;
+  ExpectRead(cache, file, int64_t(kHeld) * int64_t(kCachePageSize), 8);
+  for (int64_t page = 1; page < int64_t(kHeld); ++page)
+    ExpectRead(cache, file, page * int64_t(kCachePageSize), 8);
+  EXPECT_EQ(file.reads, 1);
+  ExpectRead(cache, file, 0, 8);
+  EXPECT_EQ(file.reads, 2);
 }
 
 }  // namespace
