@@ -330,15 +330,22 @@ struct KeyRunSorter::RunFile {
   }
 };
 
+// A run of keys in key order: (key, record number) entries in the temporary file, or
+// the keys a sorter held last, kept in memory with the order that sorts them.
 struct KeyRunSorter::Run {
-  std::shared_ptr<RunFile> file;
-  int64_t offset;     // first entry in the file
-  uint32_t count;     // entries
-  uint32_t next = 0;  // entries read from the file
-  std::vector<uint8_t> buffer;
-  size_t at = 0, filled = 0;  // entries in the buffer: current and held
-  uint64_t prefix = 0;        // of the current entry's key
-  bool done = false;          // every entry handed out
+  std::shared_ptr<RunFile> file;    // null for a run in memory
+  int64_t offset = 0;               // in the file: the first entry
+  uint32_t count = 0;               // entries
+  uint32_t next = 0;                // in the file: entries read
+  std::vector<uint8_t> buffer;      // in the file: entries read, not yet all handed out
+  size_t at = 0, filled = 0;        // the current entry (in the buffer, or in `order`)
+  std::unique_ptr<uint8_t[]> keys;  // in memory: the keys as they came
+  std::vector<uint32_t> order;      // in memory: the order that sorts them
+  uint32_t first_recno = 0;         // in memory: the record of keys[0]
+  const uint8_t* key = nullptr;     // the current entry
+  uint32_t recno = 0;
+  uint64_t prefix = 0;  // of the current key
+  bool done = false;    // every entry handed out
 };
 
 KeyRunSorter::KeyRunSorter(size_t key_length, size_t budget_bytes, int threads,
@@ -460,6 +467,7 @@ bool KeyRunSorter::Spill() {
   const std::vector<uint32_t> order = SortKeys(keys_.get(), length_, held_, threads_);
   auto run = std::make_unique<Run>();
   run->file = file_;
+  // The runs so far are all in this sorter's file: the last, in memory, comes at Finish.
   run->offset = runs_.empty()
                     ? 0
                     : runs_.back()->offset + int64_t(runs_.back()->count) * int64_t(length_ + 4);
@@ -488,15 +496,26 @@ bool KeyRunSorter::Spill() {
   return true;
 }
 
-bool KeyRunSorter::Finish(bool to_file) {
-  if (runs_.empty() && !to_file) {
-    order_ = SortKeys(keys_.get(), length_, held_, threads_);
-    return Rewind();
+bool KeyRunSorter::Finish() {
+  // The keys held stay where they are, as the last run, in memory.
+  if (held_) {
+    auto run = std::make_unique<Run>();
+    run->order = SortKeys(keys_.get(), length_, held_, threads_);
+    run->count = held_;
+    run->first_recno = first_recno_ + total_ - held_;
+    run->keys = std::move(keys_);
+    runs_.push_back(std::move(run));
+    held_ = 0;
   }
-  if (held_ && !Spill()) return false;
   keys_.reset();
   room_ = 0;
   return Rewind();
+}
+
+size_t KeyRunSorter::runs() const {
+  size_t n = 0;
+  for (const auto& run : runs_) n += run->file != nullptr;
+  return n;
 }
 
 void KeyRunSorter::Append(KeyRunSorter& later) {
@@ -509,7 +528,26 @@ void KeyRunSorter::Append(KeyRunSorter& later) {
   Rewind();
 }
 
-// Reads the next buffer of a run; false when the run is used up or the file failed.
+// Makes the run's entry at `at` the current one; false past its end.
+bool KeyRunSorter::Load(Run& run) {
+  if (run.file) {
+    if (run.at >= run.filled) return false;
+    run.key = run.buffer.data() + run.at * (length_ + 4);
+    std::memcpy(&run.recno, run.key + length_, 4);
+  } else {
+    if (run.at >= run.count) return false;
+    if (run.at + kAhead < run.count)
+      FetchEarly(run.keys.get() + size_t(run.order[run.at + kAhead]) * length_);
+    const uint32_t i = run.order[run.at];
+    run.key = run.keys.get() + size_t(i) * length_;
+    run.recno = run.first_recno + i;
+  }
+  run.prefix = KeyPrefix(run.key, length_);
+  return true;
+}
+
+// Reads the next buffer of a run in the file; false when the run is used up or the file
+// failed.
 bool KeyRunSorter::Fill(size_t r) {
   Run& run = *runs_[r];
   const size_t entry = length_ + 4;
@@ -524,19 +562,29 @@ bool KeyRunSorter::Fill(size_t r) {
   run.next += uint32_t(n);
   run.at = 0;
   run.filled = n;
-  run.prefix = KeyPrefix(run.buffer.data(), length_);
-  return true;
+  return Load(run);
+}
+
+// Moves a run to its next entry; false when it is used up or the file failed.
+bool KeyRunSorter::Advance(size_t r) {
+  Run& run = *runs_[r];
+  ++run.at;
+  if (run.file && run.at == run.filled) return Fill(r);
+  return Load(run);
 }
 
 bool KeyRunSorter::Rewind(bool read_ahead) {
   StopAhead();
   read_ = 0;
   if (runs_.empty()) return !failed_;
-  for (const auto& run : runs_) std::fflush(run->file->f);
+  for (const auto& run : runs_)
+    if (run->file) std::fflush(run->file->f);
   const size_t k = runs_.size();
   for (size_t r = 0; r < k; ++r) {
-    runs_[r]->next = 0;
-    runs_[r]->done = !Fill(r);
+    Run& run = *runs_[r];
+    run.next = 0;
+    run.at = 0;
+    run.done = !(run.file ? Fill(r) : Load(run));
     if (failed_) return false;
   }
   // A tree of losers over the runs: the leaves are k..2k-1, node n holds the loser of
@@ -570,9 +618,7 @@ bool KeyRunSorter::Before(size_t a, size_t b) const {
   if (x.done || y.done) return !x.done && (y.done || a < b);
   if (x.prefix != y.prefix) return x.prefix < y.prefix;
   if (length_ > 8) {
-    const size_t entry = length_ + 4;
-    const int c = CompareKeyBytes(x.buffer.data() + x.at * entry + 8,
-                                  y.buffer.data() + y.at * entry + 8, length_ - 8);
+    const int c = CompareKeyBytes(x.key + 8, y.key + 8, length_ - 8);
     if (c != 0) return c < 0;
   }
   return a < b;
@@ -621,40 +667,24 @@ bool KeyRunSorter::Read(const uint8_t** key, uint32_t* recno) {
     *recno = b->recnos[a.at++];  // read_ is the merging thread's
     return true;
   }
-  if (runs_.empty()) {
-    if (read_ >= order_.size()) return false;
-    if (read_ + kAhead < order_.size())
-      FetchEarly(keys_.get() + size_t(order_[read_ + kAhead]) * length_);
-    const uint32_t i = order_[read_++];
-    *key = keys_.get() + size_t(i) * length_;
-    *recno = first_recno_ + i;
-    return true;
-  }
   return MergeNext(key, recno);
 }
 
 bool KeyRunSorter::MergeNext(const uint8_t** key, uint32_t* recno) {
-  if (failed_) return false;
-  const size_t entry = length_ + 4;
+  if (failed_ || runs_.empty()) return false;
   // The entry handed out last stays valid until this call: advance its run now, and
   // let it play its way up against the losers on its path.
   if (read_ > 0 && !runs_[winner_]->done) {
-    Run& run = *runs_[winner_];
-    if (++run.at == run.filled) {
-      run.done = !Fill(winner_);
-      if (failed_) return false;
-    } else {
-      run.prefix = KeyPrefix(run.buffer.data() + run.at * entry, length_);
-    }
+    runs_[winner_]->done = !Advance(winner_);
+    if (failed_) return false;
     for (size_t n = (winner_ + runs_.size()) / 2; n >= 1; n /= 2)
       if (Before(losers_[n], winner_)) std::swap(losers_[n], winner_);
   }
   const Run& top = *runs_[winner_];
   if (top.done) return false;
   ++read_;
-  const uint8_t* at = top.buffer.data() + top.at * entry;
-  *key = at;
-  std::memcpy(recno, at + length_, 4);
+  *key = top.key;
+  *recno = top.recno;
   return true;
 }
 

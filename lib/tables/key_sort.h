@@ -35,12 +35,12 @@ class KeyRunSorter {
   // Room for the next record's key (key_length bytes), valid until the next call. Null
   // when a full run could not be written to the temporary file.
   uint8_t* Next();
-  // Sorts what is left (with to_file, into the temporary file even when it would fit in
-  // memory); false when the temporary file failed. Then Read hands out the keys in order;
-  // Rewind starts the reading again.
-  bool Finish(bool to_file = false);
+  // Sorts what is left, which stays in memory as the last run (keys within the budget
+  // never reach the temporary file); false when the temporary file failed. Then Read
+  // hands out the keys in order; Rewind starts the reading again.
+  bool Finish();
   // Takes over the runs of `later`, which sorted the keys of the records right after this
-  // one's; both finished to_file. Then Read hands out the keys of both.
+  // one's; both finished. Then Read hands out the keys of both.
   void Append(KeyRunSorter& later);
   bool Read(const uint8_t** key, uint32_t* recno);
   // The next keys side by side (key i at *keys + i * key_length, with (*recnos)[i]),
@@ -54,13 +54,15 @@ class KeyRunSorter {
   bool Rewind(bool read_ahead = false);
   bool failed() const { return failed_; }  // the temporary file failed
   uint32_t count() const { return total_; }
-  size_t runs() const { return runs_.size(); }  // runs in the temporary file
+  size_t runs() const;  // runs in the temporary file
 
  private:
   struct Run;
   struct RunFile;
   struct Ahead;
   bool Spill();
+  bool Load(Run& run);
+  bool Advance(size_t run);
   bool MergeNext(const uint8_t** key, uint32_t* recno);
   void Produce();
   void StopAhead();
@@ -72,10 +74,9 @@ class KeyRunSorter {
   std::unique_ptr<uint8_t[]> keys_;  // the current run, unsorted; not zeroed
   size_t room_ = 0;                  // keys keys_ has room for
   uint32_t expected_ = 0;
-  std::vector<uint32_t> order_;  // in memory: the sorted indexes
-  uint32_t held_ = 0;            // keys in keys_
+  uint32_t held_ = 0;  // keys in keys_
   uint32_t total_ = 0;
-  uint32_t read_ = 0;  // in memory: keys handed out
+  uint32_t read_ = 0;  // keys handed out
   uint32_t first_recno_;
   std::shared_ptr<RunFile> file_;  // this sorter's runs; runs taken over keep their own
   std::vector<std::unique_ptr<Run>> runs_;

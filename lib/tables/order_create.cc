@@ -196,7 +196,10 @@ void ComputeKeysOnOneThread(Area& a, std::vector<Build>& builds, size_t total_le
   }
   ReportBuildProgress(a, g_building_tag, n);
   for (auto& b : builds)
-    if (!b.failed) b.failed = !b.sorter->Finish();
+    if (!b.failed && !b.sorter->Finish()) {
+      RaiseSortFile();
+      b.failed = true;
+    }
 }
 
 // The keys of a stretch of records whose bytes lie side by side, into one half's sorters.
@@ -316,11 +319,11 @@ void ComputeKeysOnTwoThreads(Area& a, std::vector<Build>& builds, size_t total_l
     const int64_t offset = int64_t(a.header.header_length) + int64_t(at) * int64_t(length);
     // A mapped view gives the bytes without a system call; past it one read takes the
     // whole stretch, which would only crowd the page cache.
-    const size_t n = size_t(want) * length;
-    const size_t read = offset + int64_t(n) <= a.table_cache.mapped_bytes()
-                            ? a.table_cache.Read(offset, bytes.data(), n)
-                            : a.table_file->ReadAt(offset, bytes.data(), n);
-    const uint32_t got = uint32_t(read / length);
+    const size_t wanted = size_t(want) * length;
+    const size_t read_bytes = offset + int64_t(wanted) <= a.table_cache.mapped_bytes()
+                                  ? a.table_cache.Read(offset, bytes.data(), wanted)
+                                  : a.table_file->ReadAt(offset, bytes.data(), wanted);
+    const uint32_t got = uint32_t(read_bytes / length);
     whole = got == want;
     return got;
   };
@@ -356,15 +359,18 @@ void ComputeKeysOnTwoThreads(Area& a, std::vector<Build>& builds, size_t total_l
   side.RunBeside(
       [&] {
         for (size_t k = 0; k < builds.size(); ++k)
-          first_sorted[k] = !builds[k].failed && builds[k].sorter->Finish(true);
+          first_sorted[k] = !builds[k].failed && builds[k].sorter->Finish();
       },
       [&] {
         for (size_t k = 0; k < builds.size(); ++k)
-          second_sorted[k] = !builds[k].failed && builds[k].later->Finish(true);
+          second_sorted[k] = !builds[k].failed && builds[k].later->Finish();
       });
   for (size_t k = 0; k < builds.size(); ++k) {
     Build& b = builds[k];
-    if (!b.failed && !(first_sorted[k] && second_sorted[k])) b.failed = true;
+    if (!b.failed && !(first_sorted[k] && second_sorted[k])) {
+      RaiseSortFile();
+      b.failed = true;
+    }
     if (!b.failed) b.sorter->Append(*b.later);
     b.later.reset();
   }

@@ -2,8 +2,13 @@
 // the page cache against a model over a table much larger than the cache, a file cut
 // and grown under the engine, changed records, a rewritten index, a held rebuild lock.
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
+#include <optional>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "memory_fixture.h"
 #include "shell/table_startup.h"
@@ -294,6 +299,64 @@ TEST_F(SharedTableTest, KeysTakenOnTwoThreadsGiveTheIndexOfOne) {
     }
   }
   EXPECT_TRUE(recorder_.errors.empty());
+}
+
+// Points the system's temporary directory somewhere else while it lives (the variables
+// the system asks first: TMPDIR, or TMP and TEMP on Windows).
+class TemporaryDirectoryAt {
+ public:
+  explicit TemporaryDirectoryAt(const std::string& dir) {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+      Put(name, dir.c_str());
+    }
+  }
+  ~TemporaryDirectoryAt() {
+    for (const auto& [name, value] : saved_) Put(name, value ? value->c_str() : nullptr);
+  }
+
+ private:
+#ifdef _WIN32
+  static constexpr const char* kNames[] = {"TMP", "TEMP"};
+  static void Put(const char* name, const char* value) {
+    _putenv_s(name, value ? value : "");
+  }
+#else
+  static constexpr const char* kNames[] = {"TMPDIR"};
+  static void Put(const char* name, const char* value) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+#endif
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// The temporary directory is missing. Keys within the memory budget never go there, on
+// two threads too, and the tags are built; keys past it raise the sort's write error
+// (24) once for each tag, and those tags are not built.
+TEST_F(SharedTableTest, KeysOnlyReachTheTemporaryDirectoryPastTheBudget) {
+  Make(130000);
+  ASSERT_TRUE(Open("BIG.DBF"));
+  {
+    TemporaryDirectoryAt missing(Path("no such directory"));
+    EXPECT_TRUE(CreateOrders(
+        {{"", "NUM", "STR(NUM)", KeyStr("NUM")}, {"", "NAME", "LOWER(NAME)", KeyLower("NAME")}}));
+    EXPECT_TRUE(recorder_.errors.empty());
+    EXPECT_EQ(OrderCount(), 2);
+    // 130,000 keys of 180 and 192 bytes: past the budget.
+    EXPECT_FALSE(CreateOrders(
+        {{"", "PAD", "PAD", KeyField("PAD")},
+         {"", "NAMEPAD", "LOWER(NAME)+PAD", KeyConcat({KeyLower("NAME"), KeyField("PAD")})}}));
+  }
+  ASSERT_EQ(recorder_.errors.size(), 2u);
+  for (const xb::Error& e : recorder_.errors) {
+    EXPECT_EQ(e.gen_code, xb::kErrWrite);
+    EXPECT_NE(e.description.text().find("temporary file of the key sort"), std::string::npos);
+  }
+  EXPECT_EQ(OrderCount(), 2);  // the two built before stay
 }
 
 // Another program holds the rebuild lock: the wait ends after its bound with 41 "Lock

@@ -182,8 +182,9 @@ TEST(KeyRunSorterTest, RunsInATemporaryFileMergeToTheInMemoryOrder) {
       std::copy_n(keys.data() + i * c.length, c.length, slot);
     }
     ASSERT_TRUE(sorter.Finish());
+    // Full runs go to the file; the last stays in memory.
     const size_t per_run = std::max<size_t>(1, c.budget / c.length);
-    EXPECT_EQ(sorter.runs(), c.count > per_run ? (c.count + per_run - 1) / per_run : 0);
+    EXPECT_EQ(sorter.runs(), c.count > per_run ? (c.count + per_run - 1) / per_run - 1 : 0);
     // The expected order by plain comparison: key bytes, then record number.
     std::vector<uint32_t> expected(c.count);
     for (uint32_t i = 0; i < c.count; ++i) expected[i] = i;
