@@ -52,7 +52,6 @@ class KeyRunSorter {
   // exception of that thread (out of memory) comes out of Read. Until the reading ends
   // (Rewind again, or the sorter goes), the sorter is the reading thread's alone.
   bool Rewind(bool read_ahead = false);
-  bool failed() const { return failed_; }  // the temporary file failed
   uint32_t count() const { return total_; }
   size_t runs() const;  // runs in the temporary file
 

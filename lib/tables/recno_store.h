@@ -57,24 +57,14 @@ class RecnoStore {
   // The number at position; 0 past the end and when the temporary file could not be
   // read (the store is empty from then on).
   uint32_t At(uint32_t position) const {
-    if (position >= size_) return 0;
-    if (!file_) return memory_[position];
-    if (position >= flushed_) return tail_[position - flushed_];
-    const uint32_t page = position >> page_shift_;
-    const uint32_t inside = position & ((uint32_t(1) << page_shift_) - 1);
-    const Page& p = pages_[page % pages_.size()];
-    return p.number == page && inside < p.valid ? p.numbers[inside] : AtSlow(position);
+    if (const uint32_t* number = AtHand(position)) return *number;
+    return position < size_ ? AtSlow(position) : 0;
   }
   // The number at position when the store has it at hand (in memory or in a cached
   // page); 0 when it would have to be read, past the end and after a failure.
   uint32_t Held(uint32_t position) const {
-    if (position >= size_) return 0;
-    if (!file_) return memory_[position];
-    if (position >= flushed_) return tail_[position - flushed_];
-    const uint32_t page = position >> page_shift_;
-    const uint32_t inside = position & ((uint32_t(1) << page_shift_) - 1);
-    const Page& p = pages_[page % pages_.size()];
-    return p.number == page && inside < p.valid ? p.numbers[inside] : 0;
+    const uint32_t* number = AtHand(position);
+    return number ? *number : 0;
   }
   // Copies the numbers at [position, position + n) into out, past the cache (for whole
   // passes over the store); false when they are not all there (the file failed: the
@@ -95,6 +85,17 @@ class RecnoStore {
     std::unique_ptr<uint32_t[]> numbers;
   };
   bool AppendSlow(uint32_t recno);
+  // Where the number at position lies at hand (in memory, the tail or a cached page);
+  // null past the end and when it would have to be read.
+  const uint32_t* AtHand(uint32_t position) const {
+    if (position >= size_) return nullptr;
+    if (!file_) return &memory_[position];
+    if (position >= flushed_) return &tail_[position - flushed_];
+    const uint32_t page = position >> page_shift_;
+    const uint32_t inside = position & ((uint32_t(1) << page_shift_) - 1);
+    const Page& p = pages_[page % pages_.size()];
+    return p.number == page && inside < p.valid ? &p.numbers[inside] : nullptr;
+  }
   uint32_t AtSlow(uint32_t position) const;
   bool Spill();
   bool Flush();
