@@ -6,6 +6,7 @@
 #include "platform/env.h"
 #include "runtime/call_chain.h"
 #include "runtime/oem_text.h"
+#include "runtime/same_bytes.h"
 #include "runtime/text_compare.h"
 #include "shell/main_state.h"
 #include "tables/workarea.h"
@@ -133,7 +134,16 @@ std::string SheetFrame::AnsiLTrimmed(const char* field) const {
 
 const std::string& SheetFrame::ProgressText(const char* field) {
   std::string other;
-  xb::TableTextToAnsi(FieldView(field, other), tables::CodePage(), &progress_);
+  const std::string_view stored = FieldView(field, other);
+  // A group's records share the text: converted once, when it changes.
+  const int code_page = tables::CodePage();
+  if (progress_field_ == field && progress_code_page_ == code_page &&
+      xb::SameBytes(stored, progress_stored_))
+    return progress_;
+  progress_field_ = field;
+  progress_code_page_ = code_page;
+  progress_stored_.assign(stored);
+  xb::TableTextToAnsi(stored, code_page, &progress_);
   EraseLeadingBlanks(progress_);
   return progress_;
 }

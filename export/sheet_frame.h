@@ -111,6 +111,10 @@ class SheetFrame {
   FieldPositions* outer_fields_;
   FieldPositions fields_;
   std::string progress_;
+  // What progress_ was made from: the field, the table's code page and the stored text.
+  const char* progress_field_ = nullptr;
+  int progress_code_page_ = 0;
+  std::string progress_stored_;
 };
 
 // Blanks removed at the end.

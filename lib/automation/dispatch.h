@@ -38,6 +38,11 @@ constexpr uint32_t kTypeMismatch = 0x80020005;    // DISP_E_TYPEMISMATCH
 constexpr uint32_t kBadParamCount = 0x8002000E;   // DISP_E_BADPARAMCOUNT
 
 struct CallResult {
+  // Member by member: every member use returns one, and an aggregate's value
+  // initialisation would first clear the whole structure.
+  CallResult() {}
+  explicit CallResult(xb::Value v) : value(std::move(v)) {}
+
   uint32_t status = kOk;
   xb::Value value;          // the result; nil for none
   std::string source;       // for kException: the server's name
@@ -63,10 +68,10 @@ inline CallResult StatusResult(uint32_t status) {
 }
 // Built in place: every member use of an export returns one.
 inline CallResult Ok(xb::Value value = xb::Value()) {
-  return CallResult{kOk, std::move(value), {}, {}, 0};
+  return CallResult(std::move(value));
 }
 inline CallResult ObjectResult(std::shared_ptr<Dispatchable> object) {
-  return CallResult{kOk, xb::Value::FromObject(std::move(object)), {}, {}, 0};
+  return CallResult(xb::Value::FromObject(std::move(object)));
 }
 inline CallResult UnknownName() {
   return StatusResult(kUnknownName);

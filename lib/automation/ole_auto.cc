@@ -10,6 +10,7 @@
 #include "runtime/class_registry.h"
 #include "runtime/error.h"
 #include "runtime/retry.h"
+#include "runtime/same_bytes.h"
 
 namespace automation {
 
@@ -110,7 +111,8 @@ ObjectName ChildName(const ObjectName& parent, std::string_view member) {
       (reinterpret_cast<uintptr_t>(parent.identity()) / 16 + member.size() * 31 + letters) %
       kEntries;
   Entry& e = entries[slot];
-  if (!e.name.empty_handle() && e.parent.identity() == parent.identity() && e.member == member)
+  if (!e.name.empty_handle() && e.parent.identity() == parent.identity() &&
+      xb::SameBytes(e.member, member))
     return e.name;
   std::string name = parent.text();
   name.append(1, ':').append(member);

@@ -14,27 +14,6 @@ const std::vector<Value> kNoArray;
 const std::shared_ptr<Object> kNoObject;
 }  // namespace
 
-Value Value::Text(std::string s) {
-  Value v;
-  v.type_ = Type::kText;
-  v.payload_ = std::move(s);
-  return v;
-}
-
-Value Value::Memo(std::string s) {
-  Value v = Text(std::move(s));
-  v.type_ = Type::kMemo;
-  return v;
-}
-
-Value Value::Number(double n, int decimals) {
-  Value v;
-  v.type_ = Type::kNumber;
-  v.decimals_ = decimals < 0 ? 0 : decimals;
-  v.payload_ = n;
-  return v;
-}
-
 Value Value::Number(double n) {
   int decimals = 0;
   if (std::isfinite(n)) {
@@ -48,13 +27,6 @@ Value Value::Number(double n) {
   return Number(n, decimals);
 }
 
-Value Value::Logical(bool b) {
-  Value v;
-  v.type_ = Type::kLogical;
-  v.payload_ = b;
-  return v;
-}
-
 Value Value::FromDate(Date d) {
   Value v;
   v.type_ = Type::kDate;
@@ -66,13 +38,6 @@ Value Value::FromArray(std::vector<Value> items) {
   Value v;
   v.type_ = Type::kArray;
   v.payload_ = std::make_shared<std::vector<Value>>(std::move(items));
-  return v;
-}
-
-Value Value::FromObject(std::shared_ptr<Object> o) {
-  Value v;
-  v.type_ = Type::kObject;
-  v.payload_ = std::move(o);
   return v;
 }
 
@@ -148,16 +113,6 @@ std::vector<Value>& Value::mutable_array() {
 const std::shared_ptr<Object>& Value::object() const {
   const auto* o = std::get_if<std::shared_ptr<Object>>(&payload_);
   return o ? *o : kNoObject;
-}
-
-std::shared_ptr<Object> Value::TakeObject() {
-  auto* o = std::get_if<std::shared_ptr<Object>>(&payload_);
-  if (!o) return nullptr;
-  std::shared_ptr<Object> taken = std::move(*o);
-  type_ = Type::kNil;
-  decimals_ = 0;
-  payload_ = std::monostate();
-  return taken;
 }
 
 const Block* Value::block() const {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -65,17 +66,23 @@ class Value {
   };
 
   Value() = default;
-  static Value Text(std::string s);
-  static Value Memo(std::string s);
+  // The makers of texts, numbers, logicals and objects are inline and build the payload
+  // in place: an export makes several values for every cell it fills.
+  static Value Text(std::string s) { return Value(Type::kText, 0, std::move(s)); }
+  static Value Memo(std::string s) { return Value(Type::kMemo, 0, std::move(s)); }
   // A number with the decimal places it carries (fields have their declared decimals).
-  static Value Number(double n, int decimals);
+  static Value Number(double n, int decimals) {
+    return Value(Type::kNumber, decimals < 0 ? 0 : decimals, n);
+  }
   // A number whose decimals follow from the value: none for whole numbers, else the
   // fewest (up to 9) that give it back.
   static Value Number(double n);
-  static Value Logical(bool b);
+  static Value Logical(bool b) { return Value(Type::kLogical, 0, b); }
   static Value FromDate(Date d);
   static Value FromArray(std::vector<Value> items);
-  static Value FromObject(std::shared_ptr<Object> o);
+  static Value FromObject(std::shared_ptr<Object> o) {
+    return Value(Type::kObject, 0, std::move(o));
+  }
   static Value FromBlock(Block b);
   static Value FromHash(Hash h);
   static Value Pointer(const void* p);
@@ -107,7 +114,15 @@ class Value {
   const std::shared_ptr<Object>& object() const;
   // The object moved out, the value left nil (no count of another use); null when the
   // type differs.
-  std::shared_ptr<Object> TakeObject();
+  std::shared_ptr<Object> TakeObject() {
+    auto* o = std::get_if<std::shared_ptr<Object>>(&payload_);
+    if (!o) return nullptr;
+    std::shared_ptr<Object> taken = std::move(*o);
+    type_ = Type::kNil;
+    decimals_ = 0;
+    payload_.template emplace<std::monostate>();
+    return taken;
+  }
   const Block* block() const;
   const Hash* hash() const;
   const void* pointer() const;
@@ -116,6 +131,11 @@ class Value {
   using Payload = std::variant<std::monostate, std::string, double, bool, Date,
                                std::shared_ptr<std::vector<Value>>, std::shared_ptr<Object>,
                                std::shared_ptr<Block>, std::shared_ptr<Hash>, const void*>;
+  template <class T>
+  Value(Type type, int decimals, T&& payload)
+      : type_(type),
+        decimals_(decimals),
+        payload_(std::in_place_type<std::decay_t<T>>, std::forward<T>(payload)) {}
   Type type_ = Type::kNil;
   int decimals_ = 0;
   Payload payload_;

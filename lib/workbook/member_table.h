@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/same_bytes.h"
 #include "workbook/call_result.h"
 
 namespace wb {
@@ -59,7 +60,8 @@ class MemberTable {
 
   const Member<T>* Find(std::string_view name) const {
     Spelling& seen = spellings_[(name.size() + (name.empty() ? 0 : uint8_t(name[0]))) & 7];
-    if (name.size() == seen.size && std::memcmp(name.data(), seen.text, name.size()) == 0)
+    if (seen.size <= sizeof(seen.text) &&
+        xb::SameBytes(name, std::string_view(seen.text, seen.size)))
       return seen.member;
     const Member<T>* m = FindHashed(name);
     if (m != nullptr && name.size() <= sizeof(seen.text)) {

@@ -122,7 +122,7 @@ class SheetObject : public Dispatchable, public std::enable_shared_from_this<She
   // The range of a Cells use. An export makes one for every value and format and drops
   // it at once, so the sheet keeps the last one it made and hands it out again, aimed
   // at the new cells, while no one else holds it.
-  std::shared_ptr<RangeObject> CellRange(const Area& area);
+  std::shared_ptr<RangeObject> CellRange(int row, int column);  // 0-based
   // The spare range holds its sheet: the workbook breaks that cycle when the sheet
   // leaves it (deleted, the workbook closed or gone); no spare is kept after that.
   void DropSpare();
@@ -211,7 +211,12 @@ class RangeObject final : public Dispatchable, public std::enable_shared_from_th
 
   const Area& area() const { return area_; }
   // For SheetObject::CellRange only: a range no one else holds, aimed anew.
-  void Reaim(const Area& a) { area_ = a; }
+  // Field by field: the caller has just made the numbers.
+  void Reaim(int row, int column) {
+    area_.kind = Area::Kind::kCells;
+    area_.rect.first_row = area_.rect.last_row = row;
+    area_.rect.first_column = area_.rect.last_column = column;
+  }
   SheetObject& sheet() { return *sheet_; }
   bool alive() const { return sheet_->alive(); }
   void Format(StyleChange change) { Format(area_, change); }

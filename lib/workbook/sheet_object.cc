@@ -85,7 +85,7 @@ CallResult CellAt(SheetObject& sheet, long row, long column) {
   if (row < 1 || column < 1 || row > kMaxRows || column > kMaxColumns)
     return Failure(LimitText(row, column));
   const int r = int(row - 1), c = int(column - 1);
-  return ObjectResult(sheet.CellRange(Area{Area::Kind::kCells, {r, c, r, c}}));
+  return ObjectResult(sheet.CellRange(r, c));
 }
 
 CallResult SheetName(SheetObject& sheet, CallKind kind, SheetArgs args) {
@@ -239,12 +239,13 @@ const MemberTable<SheetObject>& SheetMembers() {
 
 }  // namespace
 
-std::shared_ptr<RangeObject> SheetObject::CellRange(const Area& area) {
+std::shared_ptr<RangeObject> SheetObject::CellRange(int row, int column) {
   if (spare_ && spare_.use_count() == 1) {
-    spare_->Reaim(area);
+    spare_->Reaim(row, column);
     return spare_;
   }
-  std::shared_ptr<RangeObject> range = RangeObject::Make(shared_from_this(), area);
+  std::shared_ptr<RangeObject> range =
+      RangeObject::Make(shared_from_this(), Area{Area::Kind::kCells, {row, column, row, column}});
   if (keeps_spare_) spare_ = range;
   return range;
 }

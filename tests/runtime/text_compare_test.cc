@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/same_bytes.h"
 #include "runtime/settings.h"
 
 namespace {
@@ -62,6 +63,22 @@ TEST(TextEquality, AbsentValueEqualsNoTextAndRaisesNothing) {
   EXPECT_TRUE(xb::ValueEquals(xb::Value::Text("ab "), xb::Value::Text("ab")));
   EXPECT_FALSE(xb::ValueEquals(xb::Value::Text("1"), xb::Value::Number(1)));
   xb::ResetSettings();
+}
+
+// Every length the word-wise comparison treats apart (none, under four, four to eight,
+// whole words and a tail), with a difference at each place in turn.
+TEST(SameBytes, FindsADifferenceAtEveryPlaceOfEveryLength) {
+  const std::string base = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef";
+  for (size_t n = 0; n <= 20; ++n) {
+    const std::string a = base.substr(0, n);
+    EXPECT_TRUE(xb::SameBytes(a, std::string(a))) << n;
+    EXPECT_FALSE(xb::SameBytes(a, base.substr(0, n + 1))) << n;
+    for (size_t at = 0; at < n; ++at) {
+      std::string b = a;
+      b[at] = char(b[at] ^ 0x20);
+      EXPECT_FALSE(xb::SameBytes(a, b)) << n << " at " << at;
+    }
+  }
 }
 
 }  // namespace

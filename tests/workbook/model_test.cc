@@ -116,6 +116,11 @@ TEST(WorkbookModel, NamesAreFoundByWhatTheySayWhateverWasAskedBefore) {
   EXPECT_TRUE(Try(b.sheet, name, CallKind::kGet, {N(1), N(1)}).ok());
   name[4] = 'z';
   EXPECT_EQ(Try(b.sheet, name, CallKind::kGet, {N(1), N(1)}).status, automation::kUnknownName);
+  // Names too long to be remembered, one of them as long as an empty memory slot says.
+  for (size_t length : {24, 254, 255, 256}) {
+    const std::string long_name(length, 'C');
+    EXPECT_EQ(Try(b.sheet, long_name, CallKind::kGet).status, automation::kUnknownName) << length;
+  }
 }
 
 TEST(WorkbookModel, CellAddressesPastTheLimitsFailNamingTheLimit) {
