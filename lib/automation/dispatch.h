@@ -53,11 +53,11 @@ struct CallResult {
 
 class Dispatchable : public xb::Object {
  public:
+  Dispatchable() : xb::Object(true) {}
   virtual CallResult Invoke(std::string_view member, CallKind kind,
                             const std::vector<xb::Value>& args) = 0;
   // The object's default value (what a call of the object itself gives); nil when none.
   virtual xb::Value DefaultValue() { return xb::Value(); }
-  bool Dispatches() const final { return true; }
 };
 
 // Results without an exception's details.

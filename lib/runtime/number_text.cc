@@ -1,5 +1,6 @@
 #include "runtime/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,10 +27,9 @@ double PowerOfTen(int exponent) {
 constexpr double kDirectDigitsLimit = 1125899906842624.0;  // 2^50
 
 // The digits of |scaled| (a whole number below kDirectDigitsLimit) with a point before
-// the last `decimals` of them, the sign in front when it is negative.
-std::string DirectDigits(double scaled, int decimals) {
-  char buf[40];
-  char* end = buf + sizeof buf;
+// the last `decimals` of them, the sign in front when it is negative, written backwards
+// from `end` (room for 40 characters); returns where they begin.
+char* DirectDigits(double scaled, int decimals, char* end) {
   char* p = end;
   uint64_t u = uint64_t(std::fabs(scaled));
   int written = 0;
@@ -40,7 +40,7 @@ std::string DirectDigits(double scaled, int decimals) {
     ++written;
   } while (u != 0 || written <= decimals);
   if (scaled < 0) *--p = '-';
-  return std::string(p, end);
+  return p;
 }
 
 }  // namespace
@@ -53,7 +53,15 @@ std::string Str(double n, int width, int decimals) {
     const double scale = PowerOfTen(decimals);
     const double scaled = std::round(n * scale);
     if (decimals < int(std::size(kExactPowers)) && std::fabs(scaled) < kDirectDigitsLimit) {
-      text = DirectDigits(scaled, decimals);
+      // Digits and padding in one buffer: a sheet export writes a text for every value.
+      char buf[80];
+      char* end = buf + sizeof buf;
+      const char* begin = DirectDigits(scaled, decimals, end);
+      const int length = int(end - begin);
+      if (length > width) return std::string(width, '*');
+      std::string out(size_t(width), ' ');
+      std::copy(begin, static_cast<const char*>(end), out.end() - length);
+      return out;
     } else {
       char buf[400];
       const double rounded = scaled / scale;

@@ -36,9 +36,16 @@ class Object {
   virtual ~Object() = default;
   virtual std::string ClassName() const = 0;
   // True for objects that answer late-bound member calls. The automation layer asks it
-  // of every object a call hands back: a dynamic_cast there would walk the class graph
-  // of objects with several bases on each call.
-  virtual bool Dispatches() const { return false; }
+  // of every object a call hands back: a flag, where a dynamic_cast would walk the class
+  // graph of objects with several bases, and a virtual call would be one more jump.
+  bool Dispatches() const { return dispatches_; }
+
+ protected:
+  Object() = default;
+  explicit Object(bool dispatches) : dispatches_(dispatches) {}
+
+ private:
+  bool dispatches_ = false;
 };
 
 // A closure: the name of the procedure that created it, and its body.

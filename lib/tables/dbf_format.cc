@@ -253,7 +253,42 @@ bool DirectDecimal(const char* text, int length, double* out) {
   return true;
 }
 
+// The stored shape of nearly every number: blanks, an optional minus, at most 15 digits
+// with at most one point, blanks. Read in one pass, with the quotient DirectDecimal
+// takes; false for anything else.
+bool PlainStoredNumber(const uint8_t* raw, int width, double* out) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  int i = 0;
+  while (i < width && raw[i] == ' ') ++i;
+  const bool negative = i < width && raw[i] == '-';
+  if (negative) ++i;
+  uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false;
+  for (; i < width; ++i) {
+    const uint8_t c = raw[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return false;
+      digits = digits * 10 + uint64_t(c - '0');
+      decimals += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  for (; i < width; ++i) {
+    if (raw[i] != ' ') return false;
+  }
+  if (count == 0) return false;
+  const double v = double(digits) / kPowers[decimals];
+  *out = negative ? -v : v;
+  return true;
+}
+
 double ParseNumber(const uint8_t* raw, int width) {
+  if (double plain = 0; PlainStoredNumber(raw, width, &plain)) return plain;
   char buf[32];
   int n = 0;
   for (int i = 0; i < width && n < 31; ++i) {

@@ -238,7 +238,12 @@ TEST(NumericFieldTest, ReadsAsTheCLibraryReadsTheText) {
                                     std::string("1\0"
                                                 "2",
                                                 3),
-                                    "1 2 3"};
+                                    "1 2 3",
+                                    " -12.5  ",
+                                    "12 ",
+                                    "- 5",
+                                    "5-",
+                                    "-  "};
   std::mt19937_64 random(20240611);
   for (int i = 0; i < 2000; ++i) {
     std::string t = random() % 4 == 0 ? "-" : "";
@@ -248,7 +253,8 @@ TEST(NumericFieldTest, ReadsAsTheCLibraryReadsTheText) {
       if (d == point) t += '.';
       t += char('0' + random() % 10);
     }
-    texts.push_back(std::string(size_t(random() % 3), ' ') + t);
+    texts.push_back(std::string(size_t(random() % 3), ' ') + t +
+                    std::string(size_t(random() % 3), ' '));
   }
   for (const std::string& text : texts) {
     SCOPED_TRACE("\"" + text + "\"");
