@@ -125,9 +125,17 @@ uint8_t LineCode(const Border& b) {
   }
 }
 
+// What the cell pass learns of a row for its ROW record: the columns of its first and
+// last cells (first -1: no cells) and the largest font among them.
+struct RowPlan {
+  int first = -1, last = -1;
+  uint16_t largest_twips = 0;
+};
+
 struct SheetPlan {
   const SheetData* sheet;
   size_t boundsheet_offset_at;  // where the BOUNDSHEET's stream offset is patched
+  std::vector<RowPlan> rows;
 };
 
 class StreamBuilder {
@@ -149,9 +157,9 @@ class StreamBuilder {
   void WriteFormats();
   void WriteXfs();
   void WriteXf(const Style& s, bool default_cell);
-  void WriteSheet(const SheetData& sheet, bool active);
+  void WriteSheet(const SheetPlan& plan, bool active);
   void WriteColumns(const SheetData& sheet);
-  void WriteCells(const SheetData& sheet);
+  void WriteCells(const SheetPlan& plan);
   void WriteWindow(const SheetData& sheet, bool active);
   void WriteMerges(const SheetData& sheet);
 
@@ -187,18 +195,26 @@ void WriteString(ByteBuffer& out, const std::string& ansi, bool short_count,
 
 void StreamBuilder::CollectFormats() {
   std::vector<uint64_t> text_places;  // in the order WriteCells writes the cells
-  for (const SheetPlan& plan : sheets_) {
+  // The one pass over every cell before they are written.
+  for (SheetPlan& plan : sheets_) {
     const SheetData& sheet = *plan.sheet;
     tables_.XfOf(sheet.sheet_style());
     for (int c = 0; c < kMaxColumns; ++c) {
       if (sheet.column_style(c) >= 0) tables_.XfOf(uint32_t(sheet.column_style(c)));
     }
     row_count_ += sheet.rows().size();
-    for (const CellRow& cells : sheet.rows()) {
-      for (const Cell& cell : cells) {
+    plan.rows.resize(sheet.rows().size());
+    for (size_t r = 0; r < sheet.rows().size(); ++r) {
+      const CellRow& cells = sheet.rows()[r];
+      RowPlan& row = plan.rows[r];
+      for (int c = 0; c < int(cells.size()); ++c) {
+        const Cell& cell = cells[c];
         if (cell.kind == CellKind::kNone) continue;
         ++cell_count_;
+        if (row.first < 0) row.first = c;
+        row.last = c;
         tables_.XfOf(cell.style);
+        row.largest_twips = std::max(row.largest_twips, book_.styles.Get(cell.style).font_twips);
         if (cell.kind == CellKind::kText) text_places.push_back(cell.text);
       }
     }
@@ -226,7 +242,7 @@ bool StreamBuilder::Build(ByteBuffer* stream, std::string* error) {
   for (const std::shared_ptr<SheetData>& s : book_.sheets) {
     if (s->deleted) continue;
     if (s.get() == book_.sheets[book_.active_sheet].get()) active_position_ = int(sheets_.size());
-    sheets_.push_back({s.get(), 0});
+    sheets_.push_back({s.get(), 0, {}});
   }
   CollectFormats();
   if (kFirstCellXf + tables_.xf_styles().size() > size_t(kMaxXfs)) {
@@ -245,7 +261,7 @@ bool StreamBuilder::Build(ByteBuffer* stream, std::string* error) {
   WriteGlobals();
   for (size_t i = 0; i < sheets_.size(); ++i) {
     out_.PatchU32(sheets_[i].boundsheet_offset_at, uint32_t(out_.size()));
-    WriteSheet(*sheets_[i].sheet, int(i) == active_position_);
+    WriteSheet(sheets_[i], int(i) == active_position_);
   }
   *stream = std::move(out_);
   return true;
@@ -387,7 +403,8 @@ void StreamBuilder::WriteXf(const Style& s, bool default_cell) {
   rec_.End();
 }
 
-void StreamBuilder::WriteSheet(const SheetData& sheet, bool active) {
+void StreamBuilder::WriteSheet(const SheetPlan& plan, bool active) {
+  const SheetData& sheet = *plan.sheet;
   ByteBuffer& o = out_;
   rec_.Begin(biff::kBof);  // worksheet
   o.U16(0x0600);
@@ -432,7 +449,7 @@ void StreamBuilder::WriteSheet(const SheetData& sheet, bool active) {
   rec_.End();
   rec_.Simple(biff::kDefColWidth, {8});
   WriteColumns(sheet);
-  WriteCells(sheet);
+  WriteCells(plan);
   WriteWindow(sheet, active);
   WriteMerges(sheet);
   rec_.Simple(biff::kEof, {});
@@ -469,23 +486,19 @@ void StreamBuilder::WriteColumns(const SheetData& sheet) {
   }
 }
 
-void StreamBuilder::WriteCells(const SheetData& sheet) {
+void StreamBuilder::WriteCells(const SheetPlan& plan) {
+  const SheetData& sheet = *plan.sheet;
   ByteBuffer& o = out_;
   const auto& rows = sheet.rows();
+  const std::vector<RowPlan>& spans = plan.rows;
   // Extent of the cells written.
   int first_row = -1, last_row = -1, first_col = kMaxColumns, last_col = -1;
-  std::vector<std::pair<int, int>> spans(rows.size(), {-1, -1});
-  for (int r = 0; r < int(rows.size()); ++r) {
-    for (int c = 0; c < int(rows[r].size()); ++c) {
-      if (rows[r][c].kind == CellKind::kNone) continue;
-      if (spans[r].first < 0) spans[r].first = c;
-      spans[r].second = c;
-    }
+  for (int r = 0; r < int(spans.size()); ++r) {
     if (spans[r].first < 0) continue;
     if (first_row < 0) first_row = r;
     last_row = r;
     first_col = std::min(first_col, spans[r].first);
-    last_col = std::max(last_col, spans[r].second);
+    last_col = std::max(last_col, spans[r].last);
   }
   rec_.Begin(biff::kDimensions);  // the ends exclusive
   if (first_row < 0) {
@@ -506,17 +519,12 @@ void StreamBuilder::WriteCells(const SheetData& sheet) {
     const int block_end = std::min(last_row, block + 31);
     for (int r = block; r <= block_end; ++r) {
       if (spans[r].first < 0) continue;
-      uint16_t largest = 0;
-      for (int c = spans[r].first; c <= spans[r].second; ++c) {
-        if (rows[r][c].kind != CellKind::kNone)
-          largest = std::max(largest, book_.styles.Get(rows[r][c].style).font_twips);
-      }
-      const uint16_t height = RowHeightForFont(largest);
+      const uint16_t height = RowHeightForFont(spans[r].largest_twips);
       const bool grown = height > default_height;
       rec_.Begin(biff::kRow);
       o.U16(uint16_t(r));
       o.U16(uint16_t(spans[r].first));
-      o.U16(uint16_t(spans[r].second + 1));
+      o.U16(uint16_t(spans[r].last + 1));
       o.U16(grown ? height : default_height);
       o.U16(0);
       o.U16(0);
@@ -525,7 +533,7 @@ void StreamBuilder::WriteCells(const SheetData& sheet) {
     }
     for (int r = block; r <= block_end; ++r) {
       if (spans[r].first < 0) continue;
-      for (int c = spans[r].first; c <= spans[r].second; ++c) {
+      for (int c = spans[r].first; c <= spans[r].last; ++c) {
         const Cell& cell = rows[r][c];
         if (cell.kind == CellKind::kNone) continue;
         const uint16_t xf = uint16_t(tables_.XfOf(cell.style));
