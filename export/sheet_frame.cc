@@ -86,6 +86,13 @@ bool FileExists(const std::string& path) {
 std::string RecordValueText(std::optional<double>* read) {
   // Read by position, found once; a missing field raises through the lookup by name.
   const int field = PositionOf("VALUE");
+  std::string_view stored;
+  double stored_value = 0;
+  if (field && tables::FieldNumberChars(field, &stored) &&
+      StoredAsWritten(stored, tables::FieldDecimals(field), &stored_value)) {
+    if (read) *read = stored_value;
+    return std::string(stored);
+  }
   const double value = field ? tables::FieldValue(field).number() : FieldNumber("VALUE");
   if (read && field) *read = value;
   return ValueText(value, tables::FieldWidth(field), tables::FieldDecimals(field));

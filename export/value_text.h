@@ -7,10 +7,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace exporter {
 
 std::string ValueText(double value, int width, int decimals);
+// Whether the stored text of a number field is already what ValueText writes for the
+// value it holds (right-aligned in the field's width, exactly its decimals, no leading
+// zeros, no minus before a zero, at most 15 digits); then *value is that value, as the
+// field reads. A sheet takes such a text as it is stored, without reading and writing
+// the number.
+bool StoredAsWritten(std::string_view stored, int decimals, double* value);
 std::string TotalText(double total, int decimals);
 
 }  // namespace exporter

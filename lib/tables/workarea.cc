@@ -310,6 +310,17 @@ bool FieldChars(int position, std::string_view* out) {
   return true;
 }
 
+bool FieldNumberChars(int position, std::string_view* out) {
+  const Area& a = Current();
+  if (!a.open || position < 1 || position > int(a.header.fields.size())) return false;
+  const FieldInfo& f = a.header.fields[size_t(position - 1)];
+  if (f.type != 'N' && f.type != 'F') return false;
+  const uint8_t* record = CurrentRecord(a);
+  if (!record || a.header.IsNull(f, record)) return false;
+  *out = std::string_view(reinterpret_cast<const char*>(record + f.offset), size_t(f.width));
+  return true;
+}
+
 xb::Value FieldValue(int position) {
   Area& a = Current();
   if (!a.open) {

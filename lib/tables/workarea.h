@@ -182,6 +182,9 @@ xb::Value FieldValue(int position);
 // raised, when the field is not a character field or there is none; FieldValue then
 // gives the value or the error.
 bool FieldChars(int position, std::string_view* out);
+// The same for a number field (N or F) of the current record that holds a value: its
+// stored text. False when the field is of another type, null, or there is no record.
+bool FieldNumberChars(int position, std::string_view* out);
 // The same in the area whose alias is given; an unknown alias raises 15.
 xb::Value FieldValueIn(const std::string& alias, const std::string& name);
 

@@ -2,6 +2,7 @@
 // gives a header whose every field of every record can be decoded and shown as text.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "tables/dbf_format.h"
 #include "value_text.h"
@@ -16,6 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& f : h.fields) {
       xb::Value v = tables::DecodeField(f, rec + f.offset, h.binary_memo_pointers());
       shown += fuzz::ShowEverywhere(v, f.width, f.decimals);
+      if (f.type == 'N' || f.type == 'F') {
+        const std::string_view stored(reinterpret_cast<const char*>(rec + f.offset),
+                                      size_t(f.width));
+        fuzz::CheckStoredAsWritten(stored, v, f.decimals);
+      }
     }
   }
   fuzz::Keep(shown);

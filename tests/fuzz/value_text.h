@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "errors/error_text.h"
 #include "export/value_text.h"
@@ -41,6 +43,16 @@ inline size_t ShowEverywhere(const xb::Value& v, int width, int decimals) {
     n += exporter::ValueText(v.number(), width, decimals).size() +
          exporter::TotalText(v.number(), decimals).size();
   return n;
+}
+
+// A number field's stored text that the sheets take as it is must be the text they
+// would write for the value the field reads as, and give that very value.
+inline void CheckStoredAsWritten(std::string_view stored, const xb::Value& read, int decimals) {
+  double value = 0;
+  if (!exporter::StoredAsWritten(stored, decimals, &value)) return;
+  const double want = read.number();
+  if (std::memcmp(&value, &want, sizeof value) != 0) __builtin_trap();
+  if (exporter::ValueText(want, int(stored.size()), decimals) != stored) __builtin_trap();
 }
 
 // Keeps the texts' lengths observable, so the work making them stays.
