@@ -224,13 +224,15 @@ int64_t JulianOf(xb::Date d) {
 
 namespace {
 
+// The scales of plain decimals of up to 15 digits, each exact in a double.
+constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // A plain decimal ("-12.50", "7", ".5") of at most 15 digits, read without strtod: its
 // digits make an exact integer and its scale an exact power of ten, so their one
 // correctly rounded quotient is the value strtod would give. Numeric fields are read
 // for every record of an export.
 bool DirectDecimal(const char* text, int length, double* out) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   int i = 0;
   const bool negative = text[0] == '-';
   if (text[0] == '-' || text[0] == '+') ++i;
@@ -253,12 +255,9 @@ bool DirectDecimal(const char* text, int length, double* out) {
   return true;
 }
 
-// The stored shape of nearly every number: blanks, an optional minus, at most 15 digits
-// with at most one point, blanks. Read in one pass, with the quotient DirectDecimal
-// takes; false for anything else.
+}  // namespace
+
 bool PlainStoredNumber(const uint8_t* raw, int width, double* out) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   int i = 0;
   while (i < width && raw[i] == ' ') ++i;
   const bool negative = i < width && raw[i] == '-';
@@ -286,6 +285,8 @@ bool PlainStoredNumber(const uint8_t* raw, int width, double* out) {
   *out = negative ? -v : v;
   return true;
 }
+
+namespace {
 
 double ParseNumber(const uint8_t* raw, int width) {
   if (double plain = 0; PlainStoredNumber(raw, width, &plain)) return plain;

@@ -105,6 +105,10 @@ uint8_t MarkOfCodePage(int code_page);
 // TableHeader::StoredLength), T and @ their date part, 0 its bytes.
 xb::Value DecodeField(const FieldInfo& f, const uint8_t* raw, bool binary_memo, int length);
 xb::Value DecodeField(const FieldInfo& f, const uint8_t* raw, bool binary_memo);
+// The stored shape of nearly every number (N or F): blanks, an optional minus, at most 15
+// digits with at most one point, blanks. Read in one pass to the value DecodeField gives
+// the field; false for any other text (DecodeField then reads it the general way).
+bool PlainStoredNumber(const uint8_t* raw, int width, double* out);
 
 // T and @ fields: the day and the milliseconds since midnight. False for an empty value
 // and for a day or time out of range (years 1 to 9999, less than a day).

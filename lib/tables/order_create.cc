@@ -246,12 +246,7 @@ class SideThread {
       thrown_ = nullptr;
     }
     changed_.notify_all();
-    std::exception_ptr mine;
-    try {
-      here();
-    } catch (...) {
-      mine = std::current_exception();
-    }
+    const std::exception_ptr mine = Caught(here);
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [this] { return done_; });
     if (mine) std::rethrow_exception(mine);
@@ -259,6 +254,17 @@ class SideThread {
   }
 
  private:
+  // What f threw, for the other thread to raise; null when it returned.
+  template <typename F>
+  static std::exception_ptr Caught(F& f) {
+    try {
+      f();
+    } catch (...) {
+      return std::current_exception();
+    }
+    return nullptr;
+  }
+
   void Loop() {
     for (;;) {
       std::function<void()> job;
@@ -269,12 +275,7 @@ class SideThread {
         job = std::move(job_);
         job_ = nullptr;
       }
-      std::exception_ptr thrown;
-      try {
-        job();
-      } catch (...) {
-        thrown = std::current_exception();
-      }
+      const std::exception_ptr thrown = Caught(job);
       {
         std::lock_guard<std::mutex> hold(lock_);
         thrown_ = thrown;
