@@ -113,8 +113,8 @@ xb::Value FromVariant(VARIANT* v) {
     }
     case VT_DISPATCH:
       if (src->pdispVal) {
-        out = xb::Value::FromObject(
-            std::make_shared<ComObject>(ComPtr<IDispatch>::Share(src->pdispVal)));
+        out =
+            xb::Value::FromObject(xb::MakeRef<ComObject>(ComPtr<IDispatch>::Share(src->pdispVal)));
       }
       break;
     default:

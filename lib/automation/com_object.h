@@ -45,6 +45,6 @@ std::string BstrToAnsi(BSTR text);
 // Servers from their ProgID: whether the class is registered, and a new server (null
 // with *status the failure's HRESULT when it cannot be had).
 bool ComClassRegistered(const std::string& prog_id);
-std::shared_ptr<Dispatchable> CreateComServer(const std::string& prog_id, uint32_t* status);
+xb::Ref<Dispatchable> CreateComServer(const std::string& prog_id, uint32_t* status);
 
 }  // namespace automation

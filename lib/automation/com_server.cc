@@ -22,7 +22,7 @@ bool ComClassRegistered(const std::string& prog_id) {
   return ClassOf(prog_id, &clsid);
 }
 
-std::shared_ptr<Dispatchable> CreateComServer(const std::string& prog_id, uint32_t* status) {
+xb::Ref<Dispatchable> CreateComServer(const std::string& prog_id, uint32_t* status) {
   CLSID clsid;
   HRESULT hr;
   {
@@ -41,7 +41,7 @@ std::shared_ptr<Dispatchable> CreateComServer(const std::string& prog_id, uint32
     return nullptr;
   }
   *status = 0;
-  return std::make_shared<ComObject>(std::move(dispatch));
+  return xb::MakeRef<ComObject>(std::move(dispatch));
 }
 
 }  // namespace automation

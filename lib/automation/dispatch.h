@@ -53,11 +53,22 @@ struct CallResult {
 
 class Dispatchable : public xb::Object {
  public:
-  Dispatchable() : xb::Object(true) {}
+  Dispatchable() : xb::Object(true) { ++Living(); }
+  Dispatchable(const Dispatchable& o) : xb::Object(o) { ++Living(); }
+  ~Dispatchable() override { --Living(); }
+  // How many automation objects exist now: a count for the checks that objects held
+  // past their owners are freed once let go (used from one thread, as the objects are).
+  static size_t Alive() { return Living(); }
   virtual CallResult Invoke(std::string_view member, CallKind kind,
                             const std::vector<xb::Value>& args) = 0;
   // The object's default value (what a call of the object itself gives); nil when none.
   virtual xb::Value DefaultValue() { return xb::Value(); }
+
+ private:
+  static size_t& Living() {
+    static size_t living = 0;
+    return living;
+  }
 };
 
 // Results without an exception's details.
@@ -70,7 +81,7 @@ inline CallResult StatusResult(uint32_t status) {
 inline CallResult Ok(xb::Value value = xb::Value()) {
   return CallResult(std::move(value));
 }
-inline CallResult ObjectResult(std::shared_ptr<Dispatchable> object) {
+inline CallResult ObjectResult(xb::Ref<Dispatchable> object) {
   return CallResult(xb::Value::FromObject(std::move(object)));
 }
 inline CallResult UnknownName() {

@@ -51,16 +51,16 @@ CallResult NoObject() {
   return r;
 }
 
-std::shared_ptr<Dispatchable> AsServer(const xb::Value& v) {
+xb::Ref<Dispatchable> AsServer(const xb::Value& v) {
   if (!v.IsObject() || !v.object() || !v.object()->Dispatches()) return nullptr;
-  return std::static_pointer_cast<Dispatchable>(v.object());
+  return xb::StaticCast<Dispatchable>(v.object());
 }
 
 // The same, taking the value's reference instead of counting another.
-std::shared_ptr<Dispatchable> TakeServer(xb::Value&& v) {
-  std::shared_ptr<xb::Object> o = v.TakeObject();
+xb::Ref<Dispatchable> TakeServer(xb::Value&& v) {
+  xb::Ref<xb::Object> o = v.TakeObject();
   if (!o || !o->Dispatches()) return nullptr;
-  return std::static_pointer_cast<Dispatchable>(std::move(o));
+  return xb::StaticCast<Dispatchable>(std::move(o));
 }
 
 // Whole numbers within 32 bits go as integers (no decimals); a fraction, or a whole
@@ -165,7 +165,7 @@ void ArgList::Add(xb::Value&& v) {
   NormalizeNumber(values_->back());
 }
 
-OleAuto::OleAuto(std::shared_ptr<Dispatchable> server, std::string name)
+OleAuto::OleAuto(xb::Ref<Dispatchable> server, std::string name)
     : server_(std::move(server)), name_(std::move(name)) {
   XB_CLASS_CREATED("TOLEAUTO");
 }
@@ -196,7 +196,7 @@ void OleAuto::Put(std::string_view member, const ArgList& list) {
   const CallResult r = server_ ? server_->Invoke(member, CallKind::kPut, args) : NoObject();
   if (r.ok()) return;
   if (server_) {
-    std::shared_ptr<Dispatchable> inner = AsServer(server_->DefaultValue());
+    xb::Ref<Dispatchable> inner = AsServer(server_->DefaultValue());
     if (inner && inner->Invoke(member, CallKind::kPut, args).ok()) return;
   }
   RaiseFailure(name().empty() ? "TOleAuto" : name(), "_" + Capitals(member), r, args);
@@ -218,7 +218,7 @@ xb::Value OleAuto::Use(std::string_view member, const ArgList& list) {
 xb::Value OleAuto::Failed(std::string_view member, const std::vector<xb::Value>& args,
                           const CallResult& r) {
   if (server_) {
-    if (std::shared_ptr<Dispatchable> inner = AsServer(server_->DefaultValue())) {
+    if (xb::Ref<Dispatchable> inner = AsServer(server_->DefaultValue())) {
       CallResult again = UseKinds(*inner, member, args);
       if (again.ok()) return std::move(again.value);
     }

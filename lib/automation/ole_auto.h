@@ -125,7 +125,7 @@ class ArgList {
 class OleAuto {
  public:
   OleAuto() = default;  // no object: every use raises
-  OleAuto(std::shared_ptr<Dispatchable> server, std::string name);
+  OleAuto(xb::Ref<Dispatchable> server, std::string name);
 
   // Creates the server of prog_id (see server.h), raising on failure.
   static OleAuto New(const std::string& prog_id);
@@ -155,7 +155,7 @@ class OleAuto {
 
   const std::string& name() const;
   bool valid() const { return server_ != nullptr; }
-  const std::shared_ptr<Dispatchable>& server() const { return server_; }
+  const xb::Ref<Dispatchable>& server() const { return server_; }
 
  private:
   void Put(std::string_view member, const ArgList& args);
@@ -166,7 +166,7 @@ class OleAuto {
                    const CallResult& r);
   OleAuto Child(std::string_view member, const ArgList& args);
 
-  std::shared_ptr<Dispatchable> server_;
+  xb::Ref<Dispatchable> server_;
   // Shared: an export makes a child object for nearly every call, and its name (the
   // parent's name, ":" and the member) is one of a few, so it is made once and reused.
   ObjectName name_;

@@ -46,7 +46,7 @@ Created DefaultCreateServer(const std::string& prog_id) {
 #ifdef _WIN32
   if (backend == "COM") {
     uint32_t status = 0;
-    std::shared_ptr<Dispatchable> server = CreateComServer(prog_id, &status);
+    xb::Ref<Dispatchable> server = CreateComServer(prog_id, &status);
     return Created{std::move(server), status};
   }
 #endif

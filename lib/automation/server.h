@@ -15,8 +15,8 @@
 namespace automation {
 
 struct Created {
-  std::shared_ptr<Dispatchable> server;  // null on failure
-  uint32_t status = 0;                   // the COM status of a failed creation
+  xb::Ref<Dispatchable> server;  // null on failure
+  uint32_t status = 0;           // the COM status of a failed creation
 };
 
 using ServerFactory = std::function<Created(const std::string& prog_id)>;

@@ -87,7 +87,7 @@ class ClassOnly : public Object {
 }  // namespace
 
 Value NamedObject(const std::string& class_name) {
-  return Value::FromObject(std::make_shared<ClassOnly>(class_name));
+  return Value::FromObject(xb::MakeRef<ClassOnly>(class_name));
 }
 
 Value ToValue(const std::string& s) {

@@ -11,8 +11,11 @@ namespace xb {
 namespace {
 const std::string kNoText;
 const std::vector<Value> kNoArray;
-const std::shared_ptr<Object> kNoObject;
 }  // namespace
+
+void Object::Delete() const {
+  delete this;
+}
 
 Value Value::Number(double n) {
   int decimals = 0;
@@ -108,11 +111,6 @@ const std::vector<Value>& Value::array() const {
 std::vector<Value>& Value::mutable_array() {
   if (type_ != Type::kArray) *this = FromArray({});
   return *std::get<std::shared_ptr<std::vector<Value>>>(payload_);
-}
-
-const std::shared_ptr<Object>& Value::object() const {
-  const auto* o = std::get_if<std::shared_ptr<Object>>(&payload_);
-  return o ? *o : kNoObject;
 }
 
 const Block* Value::block() const {

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/ref.h"
+
 namespace xb {
 
 class Value;
@@ -31,6 +33,7 @@ struct Date {
 };
 
 // Base of every object the run time can hold; the class name is what reports show.
+// Objects are held through Ref handles (ref.h), which count their uses here.
 class Object {
  public:
   virtual ~Object() = default;
@@ -40,11 +43,29 @@ class Object {
   // graph of objects with several bases, and a virtual call would be one more jump.
   bool Dispatches() const { return dispatches_; }
 
+  // The count of handles (see Ref). A part of another object counts on its owner, so a
+  // handle of the part keeps the whole alive; the owner is deleted with its last use.
+  void AddRef() const { ++counted_->uses_; }
+  void Release() const {
+    if (--counted_->uses_ == 0) counted_->Delete();
+  }
+  size_t UseCount() const { return counted_->uses_; }
+
  protected:
   Object() = default;
   explicit Object(bool dispatches) : dispatches_(dispatches) {}
+  // A copy is a new object: no handles yet, and a part only of the owner it is given.
+  Object(const Object& o) : dispatches_(o.dispatches_) {}
+  Object& operator=(const Object&) { return *this; }
+  // For an object that lives inside `owner` (a member of it): its handles are the owner's.
+  void CountOn(Object* owner) { counted_ = owner; }
 
  private:
+  // Out of line, so that the many inlined releases stay a decrement and a test.
+  void Delete() const;
+
+  Object* counted_ = this;  // whose count the handles keep: this object's or its owner's
+  size_t uses_ = 0;
   bool dispatches_ = false;
 };
 
@@ -73,6 +94,33 @@ class Value {
   };
 
   Value() = default;
+  // Copies count another use of an object; the rest is the payload's own copy.
+  Value(const Value& o) : type_(o.type_), decimals_(o.decimals_), payload_(o.payload_) {
+    if (Object* const* p = std::get_if<Object*>(&payload_)) (*p)->AddRef();
+  }
+  Value(Value&& o) noexcept
+      : type_(o.type_), decimals_(o.decimals_), payload_(std::move(o.payload_)) {
+    if (std::holds_alternative<Object*>(payload_)) o.Clear();  // the use moves along
+  }
+  Value& operator=(const Value& o) {
+    if (this != &o) *this = Value(o);
+    return *this;
+  }
+  Value& operator=(Value&& o) noexcept {
+    if (this == &o) return *this;
+    Object* const* held = std::get_if<Object*>(&payload_);
+    Object* const old = held ? *held : nullptr;
+    type_ = o.type_;
+    decimals_ = o.decimals_;
+    payload_ = std::move(o.payload_);
+    if (std::holds_alternative<Object*>(payload_)) o.Clear();
+    if (old) old->Release();  // last: it may own the value moved in
+    return *this;
+  }
+  ~Value() {
+    if (Object* const* p = std::get_if<Object*>(&payload_)) (*p)->Release();
+  }
+
   // The makers of texts, numbers, logicals and objects are inline and build the payload
   // in place: an export makes several values for every cell it fills.
   static Value Text(std::string s) { return Value(Type::kText, 0, std::move(s)); }
@@ -87,8 +135,9 @@ class Value {
   static Value Logical(bool b) { return Value(Type::kLogical, 0, b); }
   static Value FromDate(Date d);
   static Value FromArray(std::vector<Value> items);
-  static Value FromObject(std::shared_ptr<Object> o) {
-    return Value(Type::kObject, 0, std::move(o));
+  static Value FromObject(Ref<Object> o) {
+    if (!o) return Value(Type::kObject, 0, std::monostate());  // an object value of none
+    return Value(Type::kObject, 0, o.release());
   }
   static Value FromBlock(Block b);
   static Value FromHash(Hash h);
@@ -118,16 +167,17 @@ class Value {
   Date date() const;
   const std::vector<Value>& array() const;
   std::vector<Value>& mutable_array();
-  const std::shared_ptr<Object>& object() const;
+  Ref<Object> object() const {
+    Object* const* o = std::get_if<Object*>(&payload_);
+    return o ? Ref<Object>(*o) : Ref<Object>();
+  }
   // The object moved out, the value left nil (no count of another use); null when the
   // type differs.
-  std::shared_ptr<Object> TakeObject() {
-    auto* o = std::get_if<std::shared_ptr<Object>>(&payload_);
+  Ref<Object> TakeObject() {
+    Object* const* o = std::get_if<Object*>(&payload_);
     if (!o) return nullptr;
-    std::shared_ptr<Object> taken = std::move(*o);
-    type_ = Type::kNil;
-    decimals_ = 0;
-    payload_.template emplace<std::monostate>();
+    Ref<Object> taken = Ref<Object>::Adopt(*o);
+    Clear();
     return taken;
   }
   const Block* block() const;
@@ -136,15 +186,22 @@ class Value {
 
  private:
   using Payload = std::variant<std::monostate, std::string, double, bool, Date,
-                               std::shared_ptr<std::vector<Value>>, std::shared_ptr<Object>,
-                               std::shared_ptr<Block>, std::shared_ptr<Hash>, const void*>;
+                               std::shared_ptr<std::vector<Value>>, Object*, std::shared_ptr<Block>,
+                               std::shared_ptr<Hash>, const void*>;
   template <class T>
   Value(Type type, int decimals, T&& payload)
       : type_(type),
         decimals_(decimals),
         payload_(std::in_place_type<std::decay_t<T>>, std::forward<T>(payload)) {}
+  void Clear() {
+    type_ = Type::kNil;
+    decimals_ = 0;
+    payload_.template emplace<std::monostate>();
+  }
   Type type_ = Type::kNil;
   int decimals_ = 0;
+  // An object is held as a counted use (see Ref), taken and given back by the special
+  // members above: a plain pointer keeps the payload trivially copied and destroyed.
   Payload payload_;
 };
 

@@ -5,8 +5,8 @@
 
 namespace wb {
 
-std::shared_ptr<Dispatchable> NewApplication(const Options& options) {
-  return std::make_shared<ApplicationObject>(options);
+xb::Ref<Dispatchable> NewApplication(const Options& options) {
+  return xb::MakeRef<ApplicationObject>(options);
 }
 
 ApplicationObject::ApplicationObject(const Options& o) : state_(std::make_shared<AppState>()) {
@@ -34,7 +34,7 @@ CallResult ApplicationObject::Invoke(std::string_view m, CallKind kind,
   using Args = const std::vector<xb::Value>&;
   // The active workbook's sheet collection, sheet or window.
   static constexpr auto kActive = [](App& a, CallResult (*use)(WorkbookObject&, Args), Args args) {
-    std::shared_ptr<WorkbookObject> book = a.state_->Active();
+    xb::Ref<WorkbookObject> book = a.state_->Active();
     return book ? use(*book, args) : NoWorkbook();
   };
   static const Member<App> members[] = {
@@ -47,7 +47,7 @@ CallResult ApplicationObject::Invoke(std::string_view m, CallKind kind,
       {"name", kReadUses, [](App&, CallKind, Args) { return Ok(xb::Value::Text(kServerName)); }},
       {"workbooks", kReadUses,
        [](App& a, CallKind, Args v) {
-         auto books = std::make_shared<WorkbooksObject>(a.state_);
+         auto books = xb::MakeRef<WorkbooksObject>(a.state_);
          if (v.empty()) return ObjectResult(books);
          return books->Invoke("item", CallKind::kMethod, v);
        }},
@@ -71,7 +71,8 @@ CallResult ApplicationObject::Invoke(std::string_view m, CallKind kind,
       {"activeworkbook", kReadUses,
        [](App& a, CallKind, Args v) {
          return kActive(
-             a, [](WorkbookObject& b, Args) { return ObjectResult(b.shared_from_this()); }, v);
+             a, [](WorkbookObject& b, Args) { return ObjectResult(xb::Ref<WorkbookObject>(&b)); },
+             v);
        }},
       {"activesheet", kReadUses,
        [](App& a, CallKind, Args v) {

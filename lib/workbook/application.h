@@ -26,6 +26,6 @@ struct Options {
   int code_page = 1252;
 };
 
-std::shared_ptr<automation::Dispatchable> NewApplication(const Options& options = {});
+xb::Ref<automation::Dispatchable> NewApplication(const Options& options = {});
 
 }  // namespace wb

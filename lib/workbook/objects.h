@@ -17,13 +17,13 @@ class SheetObject;
 
 struct AppState {
   Options options;
-  std::vector<std::shared_ptr<WorkbookObject>> workbooks;
+  std::vector<xb::Ref<WorkbookObject>> workbooks;
   int active_workbook = -1;
   bool display_alerts = true;
   bool visible = false;
   bool screen_updating = true;
   int books_made = 0;
-  std::shared_ptr<WorkbookObject> Active() const {
+  xb::Ref<WorkbookObject> Active() const {
     return active_workbook >= 0 ? workbooks[active_workbook] : nullptr;
   }
 };
@@ -53,12 +53,11 @@ class WorkbooksObject : public Dispatchable {
   std::shared_ptr<AppState> state_;
 };
 
-class WorkbookObject : public Dispatchable, public std::enable_shared_from_this<WorkbookObject> {
+class WorkbookObject : public Dispatchable {
  public:
   WorkbookObject(std::shared_ptr<AppState> app, std::string name);
   ~WorkbookObject() override;
-  static std::shared_ptr<WorkbookObject> New(std::shared_ptr<AppState> app, std::string name,
-                                             int sheets);
+  static xb::Ref<WorkbookObject> New(std::shared_ptr<AppState> app, std::string name, int sheets);
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
   std::string ClassName() const override { return "Workbook"; }
@@ -67,8 +66,8 @@ class WorkbookObject : public Dispatchable, public std::enable_shared_from_this<
   WorkbookData& data() { return *data_; }
   bool closed() const { return closed_; }
   // Live sheets in tab order.
-  const std::vector<std::shared_ptr<SheetObject>>& sheets() const { return sheets_; }
-  std::shared_ptr<SheetObject> ActiveSheet() const;
+  const std::vector<xb::Ref<SheetObject>>& sheets() const { return sheets_; }
+  xb::Ref<SheetObject> ActiveSheet() const;
   void Activate(const SheetObject* sheet);
   CallResult Sheet(const std::vector<xb::Value>& args);  // Sheets(n | name) or the collection
   CallResult DeleteSheet(SheetObject* sheet);
@@ -82,7 +81,7 @@ class WorkbookObject : public Dispatchable, public std::enable_shared_from_this<
   CallResult Close();
   std::weak_ptr<AppState> app_;
   std::shared_ptr<WorkbookData> data_;
-  std::vector<std::shared_ptr<SheetObject>> sheets_;
+  std::vector<xb::Ref<SheetObject>> sheets_;
   std::string path_;
   bool closed_ = false;
   int sheets_made_ = 0;
@@ -90,23 +89,24 @@ class WorkbookObject : public Dispatchable, public std::enable_shared_from_this<
 
 class SheetsObject : public Dispatchable {
  public:
-  explicit SheetsObject(std::shared_ptr<WorkbookObject> b) : book_(std::move(b)) {}
+  explicit SheetsObject(xb::Ref<WorkbookObject> b) : book_(std::move(b)) {}
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
   std::string ClassName() const override { return "Sheets"; }
   const char* Unusable() const;
 
  private:
-  std::shared_ptr<WorkbookObject> book_;
+  xb::Ref<WorkbookObject> book_;
 };
 
 class RangeObject;
 struct Area;
 
-class SheetObject : public Dispatchable, public std::enable_shared_from_this<SheetObject> {
+class SheetObject : public Dispatchable {
  public:
-  SheetObject(std::weak_ptr<WorkbookObject> b, std::shared_ptr<WorkbookData> d,
-              std::shared_ptr<SheetData> s)
+  // The sheet does not keep its workbook alive: the workbook holds its sheets, and
+  // tells each that it is gone (Orphan) when it goes or deletes the sheet.
+  SheetObject(WorkbookObject* b, std::shared_ptr<WorkbookData> d, std::shared_ptr<SheetData> s)
       : book_(std::move(b)), book_data_(std::move(d)), data_(std::move(s)) {}
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
@@ -117,21 +117,23 @@ class SheetObject : public Dispatchable, public std::enable_shared_from_this<She
   WorkbookData& book_data() { return *book_data_; }
   const std::shared_ptr<SheetData>& data_ptr() const { return data_; }
   bool alive() const { return !data_->deleted; }
-  std::shared_ptr<WorkbookObject> book() const { return book_.lock(); }
+  // Null once the workbook is gone or the sheet deleted.
+  xb::Ref<WorkbookObject> book() const { return xb::Ref<WorkbookObject>(book_); }
+  void Orphan() { book_ = nullptr; }
 
   // The range of a Cells use. An export makes one for every value and format and drops
   // it at once, so the sheet keeps the last one it made and hands it out again, aimed
   // at the new cells, while no one else holds it.
-  std::shared_ptr<RangeObject> CellRange(int row, int column);  // 0-based
+  xb::Ref<RangeObject> CellRange(int row, int column);  // 0-based
   // The spare range holds its sheet: the workbook breaks that cycle when the sheet
   // leaves it (deleted, the workbook closed or gone); no spare is kept after that.
   void DropSpare();
 
  private:
-  std::weak_ptr<WorkbookObject> book_;
+  WorkbookObject* book_;
   std::shared_ptr<WorkbookData> book_data_;
   std::shared_ptr<SheetData> data_;
-  std::shared_ptr<RangeObject> spare_;
+  xb::Ref<RangeObject> spare_;
   bool keeps_spare_ = true;
 };
 
@@ -144,11 +146,11 @@ struct Area {
 class RangeObject;
 
 // Font, Interior and Border objects of a range: they format its cells. Each lives
-// inside its range and is handed out as an alias of the range's own reference, so a
-// Font use makes no object and keeps the range alive as long as it is held.
+// inside its range and counts its handles on the range's count, so a Font use makes no
+// object and keeps the range alive as long as it is held.
 class FontObject final : public Dispatchable {
  public:
-  explicit FontObject(RangeObject* r) : range_(r) {}
+  explicit FontObject(RangeObject* r);
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
   std::string ClassName() const override { return "Font"; }
@@ -161,7 +163,7 @@ class FontObject final : public Dispatchable {
 
 class InteriorObject final : public Dispatchable {
  public:
-  explicit InteriorObject(RangeObject* r) : range_(r) {}
+  explicit InteriorObject(RangeObject* r);
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
   std::string ClassName() const override { return "Interior"; }
@@ -175,7 +177,7 @@ class InteriorObject final : public Dispatchable {
 class BorderObject final : public Dispatchable {
  public:
   // `edges`: a bit per Edge; the whole Borders collection sets all four.
-  BorderObject(RangeObject* r, unsigned edges) : range_(r), edges_(edges) {}
+  BorderObject(RangeObject* r, unsigned edges);
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
   std::string ClassName() const override { return edges_ == 0xF ? "Borders" : "Border"; }
@@ -190,9 +192,9 @@ class BorderObject final : public Dispatchable {
   unsigned edges_;
 };
 
-class RangeObject final : public Dispatchable, public std::enable_shared_from_this<RangeObject> {
+class RangeObject final : public Dispatchable {
  public:
-  RangeObject(std::shared_ptr<SheetObject> s, Area a)
+  RangeObject(xb::Ref<SheetObject> s, Area a)
       : sheet_(std::move(s)),
         area_(a),
         font_(this),
@@ -201,7 +203,9 @@ class RangeObject final : public Dispatchable, public std::enable_shared_from_th
   RangeObject(const RangeObject&) = delete;
   RangeObject& operator=(const RangeObject&) = delete;
   // A range from the recycled blocks of its kind (see recycled.h).
-  static std::shared_ptr<RangeObject> Make(std::shared_ptr<SheetObject> s, Area a);
+  static xb::Ref<RangeObject> Make(xb::Ref<SheetObject> s, Area a);
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
@@ -232,10 +236,8 @@ class RangeObject final : public Dispatchable, public std::enable_shared_from_th
   CallResult Interior() { return Part(&interior_); }
 
  private:
-  CallResult Part(Dispatchable* part) {
-    return ObjectResult(std::shared_ptr<Dispatchable>(shared_from_this(), part));
-  }
-  std::shared_ptr<SheetObject> sheet_;
+  CallResult Part(Dispatchable* part) { return ObjectResult(xb::Ref<Dispatchable>(part)); }
+  xb::Ref<SheetObject> sheet_;
   Area area_;
   FontObject font_;
   InteriorObject interior_;
@@ -244,15 +246,26 @@ class RangeObject final : public Dispatchable, public std::enable_shared_from_th
 
 class WindowObject : public Dispatchable {
  public:
-  explicit WindowObject(std::shared_ptr<WorkbookObject> b) : book_(std::move(b)) {}
+  explicit WindowObject(xb::Ref<WorkbookObject> b) : book_(std::move(b)) {}
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;
   std::string ClassName() const override { return "Window"; }
   const char* Unusable() const;
 
  private:
-  std::shared_ptr<WorkbookObject> book_;
+  xb::Ref<WorkbookObject> book_;
 };
+
+// The parts count on their range (see xb::Object::CountOn).
+inline FontObject::FontObject(RangeObject* r) : range_(r) {
+  CountOn(r);
+}
+inline InteriorObject::InteriorObject(RangeObject* r) : range_(r) {
+  CountOn(r);
+}
+inline BorderObject::BorderObject(RangeObject* r, unsigned edges) : range_(r), edges_(edges) {
+  CountOn(r);
+}
 
 // A cell reference such as "A1", "$B$2" or "A1:D1" (1-based text, 0-based result).
 bool ParseReference(std::string_view text, Rect* rect);

@@ -150,8 +150,20 @@ CallResult RangeObject::Borders(const std::vector<xb::Value>& args) {
   return Part(&borders_[index - 7]);
 }
 
-std::shared_ptr<RangeObject> RangeObject::Make(std::shared_ptr<SheetObject> s, Area a) {
-  return std::allocate_shared<RangeObject>(Recycled<RangeObject>(), std::move(s), a);
+xb::Ref<RangeObject> RangeObject::Make(xb::Ref<SheetObject> s, Area a) {
+  return xb::MakeRef<RangeObject>(std::move(s), a);
+}
+
+void* RangeObject::operator new(size_t size) {
+  return size == sizeof(RangeObject) ? Recycled<RangeObject>().allocate(1) : ::operator new(size);
+}
+
+void RangeObject::operator delete(void* p, size_t size) {
+  if (size == sizeof(RangeObject)) {
+    Recycled<RangeObject>().deallocate(static_cast<RangeObject*>(p), 1);
+    return;
+  }
+  ::operator delete(p);
 }
 
 const char* RangeObject::Unusable() const {

@@ -1,5 +1,5 @@
 // Recycled<T>: an allocator for the short-lived objects of the engine (the range a
-// Cells(row, column) use makes, with its control block). Freed blocks of one type are
+// Cells(row, column) use makes, through its class's operator new). Freed blocks of one type are
 // kept on a list and handed out again, so a long run of member uses allocates nothing
 // after its first few. Like the objects themselves, used from one thread.
 #pragma once

@@ -78,7 +78,7 @@ CallResult BookGone() {
 
 CallResult WholeSheet(SheetObject& sheet) {
   return ObjectResult(RangeObject::Make(
-      sheet.shared_from_this(), Area{Area::Kind::kAll, {0, 0, kMaxRows - 1, kMaxColumns - 1}}));
+      xb::Ref<SheetObject>(&sheet), Area{Area::Kind::kAll, {0, 0, kMaxRows - 1, kMaxColumns - 1}}));
 }
 
 CallResult CellAt(SheetObject& sheet, long row, long column) {
@@ -89,7 +89,7 @@ CallResult CellAt(SheetObject& sheet, long row, long column) {
 }
 
 CallResult SheetName(SheetObject& sheet, CallKind kind, SheetArgs args) {
-  std::shared_ptr<WorkbookObject> book = sheet.book();
+  xb::Ref<WorkbookObject> book = sheet.book();
   if (!book) return BookGone();
   if (IsRead(kind) && args.empty()) return Ok(xb::Value::Text(sheet.data().name));
   if (args.size() != 1) return BadParamCount();
@@ -170,7 +170,7 @@ CallResult SheetColumns(SheetObject& sheet, CallKind, SheetArgs args) {
     return TypeMismatch();
   }
   return ObjectResult(RangeObject::Make(
-      sheet.shared_from_this(), Area{Area::Kind::kColumns, {0, first, kMaxRows - 1, last}}));
+      xb::Ref<SheetObject>(&sheet), Area{Area::Kind::kColumns, {0, first, kMaxRows - 1, last}}));
 }
 
 CallResult SheetRange(SheetObject& sheet, CallKind, SheetArgs args) {
@@ -200,18 +200,18 @@ CallResult SheetRange(SheetObject& sheet, CallKind, SheetArgs args) {
   // A reference over whole columns formats them like Columns() does.
   const Area::Kind k = total.first_row == 0 && total.last_row == kMaxRows - 1 ? Area::Kind::kColumns
                                                                               : Area::Kind::kCells;
-  return ObjectResult(RangeObject::Make(sheet.shared_from_this(), Area{k, total}));
+  return ObjectResult(RangeObject::Make(xb::Ref<SheetObject>(&sheet), Area{k, total}));
 }
 
 CallResult SheetActivate(SheetObject& sheet, CallKind, SheetArgs) {
-  std::shared_ptr<WorkbookObject> book = sheet.book();
+  xb::Ref<WorkbookObject> book = sheet.book();
   if (!book) return BookGone();
   book->Activate(&sheet);
   return Ok();
 }
 
 CallResult SheetIndex(SheetObject& sheet, CallKind, SheetArgs) {
-  std::shared_ptr<WorkbookObject> book = sheet.book();
+  xb::Ref<WorkbookObject> book = sheet.book();
   if (!book) return BookGone();
   const auto& sheets = book->sheets();
   for (size_t i = 0; i < sheets.size(); ++i) {
@@ -221,7 +221,7 @@ CallResult SheetIndex(SheetObject& sheet, CallKind, SheetArgs) {
 }
 
 CallResult SheetDelete(SheetObject& sheet, CallKind, SheetArgs) {
-  std::shared_ptr<WorkbookObject> book = sheet.book();
+  xb::Ref<WorkbookObject> book = sheet.book();
   if (!book) return BookGone();
   return book->DeleteSheet(&sheet);
 }
@@ -239,13 +239,13 @@ const MemberTable<SheetObject>& SheetMembers() {
 
 }  // namespace
 
-std::shared_ptr<RangeObject> SheetObject::CellRange(int row, int column) {
+xb::Ref<RangeObject> SheetObject::CellRange(int row, int column) {
   if (spare_ && spare_.use_count() == 1) {
     spare_->Reaim(row, column);
     return spare_;
   }
-  std::shared_ptr<RangeObject> range =
-      RangeObject::Make(shared_from_this(), Area{Area::Kind::kCells, {row, column, row, column}});
+  xb::Ref<RangeObject> range = RangeObject::Make(
+      xb::Ref<SheetObject>(this), Area{Area::Kind::kCells, {row, column, row, column}});
   if (keeps_spare_) spare_ = range;
   return range;
 }

@@ -31,18 +31,21 @@ WorkbookObject::WorkbookObject(std::shared_ptr<AppState> app, std::string name)
 }
 
 WorkbookObject::~WorkbookObject() {
-  for (const auto& s : sheets_) s->DropSpare();
+  for (const auto& s : sheets_) {
+    s->Orphan();
+    s->DropSpare();
+  }
 }
 
-std::shared_ptr<WorkbookObject> WorkbookObject::New(std::shared_ptr<AppState> app, std::string name,
-                                                    int sheets) {
-  auto book = std::make_shared<WorkbookObject>(std::move(app), std::move(name));
+xb::Ref<WorkbookObject> WorkbookObject::New(std::shared_ptr<AppState> app, std::string name,
+                                            int sheets) {
+  auto book = xb::MakeRef<WorkbookObject>(std::move(app), std::move(name));
   for (int i = 0; i < sheets; ++i) book->AddSheet();  // the sheets know their workbook
   book->data_->active_sheet = 0;
   return book;
 }
 
-std::shared_ptr<SheetObject> WorkbookObject::ActiveSheet() const {
+xb::Ref<SheetObject> WorkbookObject::ActiveSheet() const {
   for (const auto& s : sheets_) {
     if (s->data_ptr() == data_->sheets[data_->active_sheet]) return s;
   }
@@ -73,7 +76,7 @@ CallResult WorkbookObject::AddSheet() {
   auto data = std::make_shared<SheetData>(data_.get());
   data->name = name;
   // New sheets are appended at the end of the tabs.
-  auto object = std::make_shared<SheetObject>(weak_from_this(), data_, data);
+  auto object = xb::MakeRef<SheetObject>(this, data_, data);
   data_->sheets.push_back(data);
   sheets_.push_back(object);
   return ObjectResult(object);
@@ -81,7 +84,7 @@ CallResult WorkbookObject::AddSheet() {
 
 CallResult WorkbookObject::Sheet(const std::vector<xb::Value>& args) {
   if (closed_) return Failure("The workbook has been closed.");
-  if (args.empty()) return ObjectResult(std::make_shared<SheetsObject>(shared_from_this()));
+  if (args.empty()) return ObjectResult(xb::MakeRef<SheetsObject>(xb::Ref<WorkbookObject>(this)));
   if (args.size() != 1) return BadParamCount();
   long n = 0;
   std::string name;
@@ -107,6 +110,7 @@ CallResult WorkbookObject::DeleteSheet(SheetObject* sheet) {
   const SheetData* active = data_->sheets[data_->active_sheet].get();
   const size_t position = size_t(it - sheets_.begin());
   sheet->data().deleted = true;
+  sheet->Orphan();  // a deleted sheet answers nothing more (Unusable)
   sheet->DropSpare();
   sheets_.erase(it);
   auto& all = data_->sheets;
@@ -122,7 +126,7 @@ CallResult WorkbookObject::DeleteSheet(SheetObject* sheet) {
 
 CallResult WorkbookObject::Window() {
   if (closed_) return Failure("The workbook has been closed.");
-  return ObjectResult(std::make_shared<WindowObject>(shared_from_this()));
+  return ObjectResult(xb::MakeRef<WindowObject>(xb::Ref<WorkbookObject>(this)));
 }
 
 CallResult WorkbookObject::SaveAs(const std::vector<xb::Value>& args) {

@@ -77,9 +77,9 @@ Reply Throws(std::wstring description, SCODE scode, WORD wcode = 0) {
 }
 
 // The backend's handle on d; ComObject takes over the reference added here.
-std::shared_ptr<ComObject> Wrap(RecordingDispatch& d) {
+xb::Ref<ComObject> Wrap(RecordingDispatch& d) {
   d.AddRef();
-  return std::make_shared<ComObject>(&d);
+  return xb::MakeRef<ComObject>(&d);
 }
 
 // w in the ANSI code page, or nothing when the code page cannot hold all of it.
@@ -731,8 +731,8 @@ TEST_F(ComHandles, CopiesAndResultsGiveBackEveryReference) {
   app.Answer(kValue, kGet, ReturnsObject(&sheet));
   app.Answer(kAdd, kMethod, Throws(L"refused", 0));
   {
-    std::shared_ptr<ComObject> com = Wrap(app);
-    std::shared_ptr<ComObject> com_copy = com;
+    xb::Ref<ComObject> com = Wrap(app);
+    xb::Ref<ComObject> com_copy = com;
     OleAuto o(com, "Excel.Application");
     OleAuto o_copy = o;
     OleAuto o_moved = std::move(o_copy);

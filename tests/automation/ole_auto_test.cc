@@ -48,6 +48,10 @@ class StubServer : public automation::Dispatchable {
   std::vector<std::string> log;
   std::vector<std::vector<xb::Value>> args_seen;
   xb::Value default_value;
+  bool* freed = nullptr;  // set when the server is destroyed
+  ~StubServer() override {
+    if (freed) *freed = true;
+  }
 
   void Answer(const std::string& member, automation::CallKind kind, automation::CallResult r) {
     answers[{member, kind}] = std::move(r);
@@ -107,7 +111,7 @@ TEST(OleAutoMemberUse, KindsAreTriedInOrderUntilOneIsSupported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ErrorTrap trap;
-    auto stub = std::make_shared<StubServer>();
+    auto stub = xb::MakeRef<StubServer>();
     for (automation::CallKind k : c.supported) stub->Answer("add", k, Ok(xb::Value::Number(7, 0)));
     OleAuto o(stub, "Excel.Application");
     xb::Value v = c.arg_count ? o.Invoke("Add", 1) : o.Invoke("Add");
@@ -121,7 +125,7 @@ TEST(OleAutoMemberUse, KindsAreTriedInOrderUntilOneIsSupported) {
 
 TEST(OleAutoMemberUse, AFailureInsideAMemberIsNotRepeatedAsAnotherKind) {
   ErrorTrap trap;
-  auto stub = std::make_shared<StubServer>();
+  auto stub = xb::MakeRef<StubServer>();
   automation::CallResult failed;
   failed.status = automation::kException;
   failed.description = "Cannot access the file.";
@@ -163,7 +167,7 @@ TEST(OleAutoMemberUse, ArgumentsReachTheServerNormalised) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ErrorTrap trap;
-    auto stub = std::make_shared<StubServer>();
+    auto stub = xb::MakeRef<StubServer>();
     stub->Answer("value", automation::CallKind::kPut, Ok());
     OleAuto o(stub, "x");
     o.Set("Value", c.in);
@@ -208,7 +212,7 @@ TEST(OleAutoFailures, EveryFailureFillsTheErrorAsDescribed) {
     SCOPED_TRACE(c.name);
     ErrorTrap trap;
     trap.substitute = xb::Value::Text("instead");
-    auto stub = std::make_shared<StubServer>();
+    auto stub = xb::MakeRef<StubServer>();
     automation::CallResult r;
     r.status = c.status;
     r.description = c.description;
@@ -239,9 +243,9 @@ TEST(OleAutoFailures, EveryFailureFillsTheErrorAsDescribed) {
 
 TEST(OleAutoFailures, DefaultValueObjectIsTriedOnceBeforeRaising) {
   ErrorTrap trap;
-  auto inner = std::make_shared<StubServer>();
+  auto inner = xb::MakeRef<StubServer>();
   inner->Answer("count", automation::CallKind::kGet, Ok(xb::Value::Number(3, 0)));
-  auto outer = std::make_shared<StubServer>();
+  auto outer = xb::MakeRef<StubServer>();
   outer->default_value = xb::Value::FromObject(inner);
   OleAuto o(outer, "Excel.Application:Sheets");
   EXPECT_EQ(o.Invoke("Count").number(), 3);
@@ -256,7 +260,7 @@ TEST(OleAutoFailures, DefaultValueObjectIsTriedOnceBeforeRaising) {
   EXPECT_EQ(inner->log.back(), "Nothing:method");
 
   // A default value that is no object is not tried.
-  auto plain = std::make_shared<StubServer>();
+  auto plain = xb::MakeRef<StubServer>();
   plain->default_value = xb::Value::Number(1, 0);
   OleAuto p(plain, "p");
   p.Invoke("Nothing");
@@ -265,10 +269,11 @@ TEST(OleAutoFailures, DefaultValueObjectIsTriedOnceBeforeRaising) {
 
 TEST(OleAutoObjects, ChildNamesAndHandleLifetimes) {
   ErrorTrap trap;
-  auto root = std::make_shared<StubServer>();
-  auto books = std::make_shared<StubServer>();
+  auto root = xb::MakeRef<StubServer>();
+  auto books = xb::MakeRef<StubServer>();
   root->Answer("workbooks", automation::CallKind::kGet, Ok(xb::Value::FromObject(books)));
-  std::weak_ptr<StubServer> watch = books;
+  bool books_freed = false;
+  books->freed = &books_freed;
   {
     OleAuto app(root, "Excel.Application");
     OleAuto child = app.Obj("Workbooks");
@@ -276,12 +281,12 @@ TEST(OleAutoObjects, ChildNamesAndHandleLifetimes) {
     EXPECT_TRUE(child.valid());
     root->answers.clear();  // the server lets go of its own reference
     books.reset();
-    EXPECT_FALSE(watch.expired());  // the handle keeps it
+    EXPECT_FALSE(books_freed);  // the handle keeps it
   }
-  EXPECT_TRUE(watch.expired());  // released when dropped
+  EXPECT_TRUE(books_freed);  // released when dropped
 
   // A result that is not an object gives an empty handle whose use raises.
-  auto stub = std::make_shared<StubServer>();
+  auto stub = xb::MakeRef<StubServer>();
   stub->Answer("name", automation::CallKind::kGet, Ok(xb::Value::Text("Sheet1")));
   OleAuto s(stub, "S");
   OleAuto none = s.Obj("Name");
@@ -322,7 +327,7 @@ TEST(OleAutoCreation, FailedCreationRaisesWithTheSymbolicName) {
 
 TEST(OleAutoCreation, AnObjectSubstituteServesAsTheApplication) {
   ErrorTrap trap;
-  auto stub = std::make_shared<StubServer>();
+  auto stub = xb::MakeRef<StubServer>();
   stub->Answer("visible", automation::CallKind::kPut, Ok());
   trap.substitute = xb::Value::FromObject(stub);
   FactoryScope factory([](const std::string&) { return Created{nullptr, kClassString}; });
@@ -347,8 +352,8 @@ TEST(OleAutoCreation, UnknownClassesAreRefusedByTheDefaultFactory) {
 // lists of nested uses are separate, and none keeps values of an earlier use).
 TEST(OleAutoMemberUse, EachUseGetsItsOwnArgumentsAlsoWhenUsesNest) {
   ErrorTrap trap;
-  auto inner = std::make_shared<StubServer>();
-  auto cell = std::make_shared<StubServer>();
+  auto inner = xb::MakeRef<StubServer>();
+  auto cell = xb::MakeRef<StubServer>();
   inner->Answer("cells", automation::CallKind::kMethod, Ok(xb::Value::FromObject(cell)));
   cell->Answer("value", automation::CallKind::kPut, Ok());
 
@@ -356,7 +361,7 @@ TEST(OleAutoMemberUse, EachUseGetsItsOwnArgumentsAlsoWhenUsesNest) {
   // records the arguments it was given.
   class NestingServer : public automation::Dispatchable {
    public:
-    explicit NestingServer(std::shared_ptr<StubServer> s) : inner_(std::move(s)) {}
+    explicit NestingServer(xb::Ref<StubServer> s) : inner_(std::move(s)) {}
     std::vector<std::vector<xb::Value>> seen;
     automation::CallResult Invoke(std::string_view, automation::CallKind kind,
                                   const std::vector<xb::Value>& args) override {
@@ -375,9 +380,9 @@ TEST(OleAutoMemberUse, EachUseGetsItsOwnArgumentsAlsoWhenUsesNest) {
     std::string ClassName() const override { return "NESTING"; }
 
    private:
-    std::shared_ptr<StubServer> inner_;
+    xb::Ref<StubServer> inner_;
   };
-  auto outer = std::make_shared<NestingServer>(inner);
+  auto outer = xb::MakeRef<NestingServer>(inner);
   OleAuto o(outer, "outer");
 
   struct Case {
@@ -431,10 +436,10 @@ TEST(OleAutoObjects, AnObjectThatIsNoServerGivesAnEmptyHandle) {
     std::string ClassName() const override { return "PLAIN"; }
   };
   ErrorTrap trap;
-  auto stub = std::make_shared<StubServer>();
+  auto stub = xb::MakeRef<StubServer>();
   stub->Answer("plain", automation::CallKind::kGet,
-               Ok(xb::Value::FromObject(std::make_shared<Plain>())));
-  auto other = std::make_shared<StubServer>();
+               Ok(xb::Value::FromObject(xb::MakeRef<Plain>())));
+  auto other = xb::MakeRef<StubServer>();
   stub->Answer("server", automation::CallKind::kGet, Ok(xb::Value::FromObject(other)));
   OleAuto o(stub, "S");
   EXPECT_FALSE(o.Obj("Plain").valid());

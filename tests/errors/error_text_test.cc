@@ -91,7 +91,7 @@ TEST(CGetInfo, DescribesEachKindOfValue) {
       {"array of 12", Value::FromArray(twelve), "Len:   12"},
       {"array overflows its field", Value::FromArray(many), "Len: ****"},
       {"empty array", Value::FromArray({}), "Len:    0"},
-      {"object", Value::FromObject(std::make_shared<Named>()), "Class: TFONT"},
+      {"object", Value::FromObject(xb::MakeRef<Named>()), "Class: TFONT"},
       {"block", Value::FromBlock(xb::Block{"MAIN", {}}), "{|| ... }"},
       {"nil", Value(), ""},
       {"hash", Value::FromHash({}), ""},

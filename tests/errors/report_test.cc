@@ -50,7 +50,7 @@ struct Fixture {
          "main.cc",
          20,
          {},
-         {Value::FromArray(std::vector<Value>(12)), Value::FromObject(std::make_shared<Font>()),
+         {Value::FromArray(std::vector<Value>(12)), Value::FromObject(xb::MakeRef<Font>()),
           Value::FromDate(xb::Date::FromYmd(2008, 12, 24)), Value::Memo("memo text"),
           Value::FromBlock(xb::Block{"MAIN", {}})}},
     };

@@ -94,7 +94,7 @@ class ExportTest : public ::testing::Test {
   automation::ServerFactory previous_factory_;
   Backend backend_ = Backend::kModel;
   int last_sample_ = 0;
-  std::shared_ptr<automation::Dispatchable> engine_app_;  // the last application the engine made
+  xb::Ref<automation::Dispatchable> engine_app_;  // the last application the engine made
   std::vector<SheetState> sheets_;
   xb::ErrorHandler previous_handler_;
 };

@@ -27,7 +27,7 @@ CallResult Ok(xb::Value v = {}) {
   r.value = std::move(v);
   return r;
 }
-CallResult Obj(std::shared_ptr<xb::Object> o) {
+CallResult Obj(xb::Ref<xb::Object> o) {
   return Ok(xb::Value::FromObject(std::move(o)));
 }
 
@@ -126,12 +126,11 @@ class BordersObject : public ModelObject {
 class RangeObject : public ModelObject {
  public:
   RangeObject(std::shared_ptr<ModelState> s, Area a, std::string ref) : ModelObject(s) {
-    Add("font", CallKind::kGet,
-        [s, a](const auto&) { return Obj(std::make_shared<FontObject>(s, a)); });
+    Add("font", CallKind::kGet, [s, a](const auto&) { return Obj(xb::MakeRef<FontObject>(s, a)); });
     Add("interior", CallKind::kGet,
-        [s, a](const auto&) { return Obj(std::make_shared<InteriorObject>(s, a)); });
+        [s, a](const auto&) { return Obj(xb::MakeRef<InteriorObject>(s, a)); });
     Add("borders", CallKind::kGet, [s, a, ref](const auto& v) {
-      return Obj(std::make_shared<BordersObject>(s, a, ref, static_cast<int>(v[0].number())));
+      return Obj(xb::MakeRef<BordersObject>(s, a, ref, static_cast<int>(v[0].number())));
     });
     Add("value", CallKind::kPut, [a](const auto& v) {
       a.ForEachCell([&](CellState& c) { c.value = v[0]; });
@@ -181,20 +180,20 @@ class SheetObject : public ModelObject {
       return Ok();
     });
     Add("cells", CallKind::kGet, [s, sheet](const auto& v) {
-      if (v.empty()) return Obj(std::make_shared<RangeObject>(s, Area{sheet}, "all"));
+      if (v.empty()) return Obj(xb::MakeRef<RangeObject>(s, Area{sheet}, "all"));
       if (v.size() != 2) return Status(automation::kBadParamCount);
       const int r = static_cast<int>(v[0].number()), c = static_cast<int>(v[1].number());
-      return Obj(std::make_shared<RangeObject>(s, Area{sheet, r, c, r, c}, "cell"));
+      return Obj(xb::MakeRef<RangeObject>(s, Area{sheet, r, c, r, c}, "cell"));
     });
     Add("columns", CallKind::kGet, [s, sheet](const auto& v) {
       const int c = static_cast<int>(v[0].number());
-      return Obj(std::make_shared<RangeObject>(s, Area{sheet, -1, c, -1, c}, "column"));
+      return Obj(xb::MakeRef<RangeObject>(s, Area{sheet, -1, c, -1, c}, "column"));
     });
     Add("range", CallKind::kGet, [s, sheet](const auto& v) {
       Area a{sheet};
       if (!ParseRange(v[0].text(), &a.r1, &a.c1, &a.r2, &a.c2))
         return Status(automation::kException);
-      return Obj(std::make_shared<RangeObject>(s, a, v[0].text()));
+      return Obj(xb::MakeRef<RangeObject>(s, a, v[0].text()));
     });
   }
 };
@@ -245,7 +244,7 @@ class BooksObject : public ModelObject {
         sheet->name = "Sheet" + std::to_string(i);
         s->sheets.push_back(sheet);
       }
-      return Obj(std::make_shared<BookObject>(s));
+      return Obj(xb::MakeRef<BookObject>(s));
     });
   }
 };
@@ -253,14 +252,12 @@ class BooksObject : public ModelObject {
 class AppObject : public ModelObject {
  public:
   explicit AppObject(std::shared_ptr<ModelState> s) : ModelObject(s) {
-    Add("workbooks", CallKind::kGet,
-        [s](const auto&) { return Obj(std::make_shared<BooksObject>(s)); });
-    Add("sheets", CallKind::kGet,
-        [s](const auto&) { return Obj(std::make_shared<SheetsObject>(s)); });
+    Add("workbooks", CallKind::kGet, [s](const auto&) { return Obj(xb::MakeRef<BooksObject>(s)); });
+    Add("sheets", CallKind::kGet, [s](const auto&) { return Obj(xb::MakeRef<SheetsObject>(s)); });
     Add("worksheets", CallKind::kGet, [s](const auto& v) {
       const int n = static_cast<int>(v[0].number());
       if (n < 1 || n > static_cast<int>(s->sheets.size())) return Status(automation::kException);
-      return Obj(std::make_shared<SheetObject>(s, s->sheets[static_cast<size_t>(n - 1)]));
+      return Obj(xb::MakeRef<SheetObject>(s, s->sheets[static_cast<size_t>(n - 1)]));
     });
     Add("displayalerts", CallKind::kPut, [s](const auto& v) {
       s->display_alerts = v[0].logical();
@@ -272,10 +269,10 @@ class AppObject : public ModelObject {
     });
     Add("activesheet", CallKind::kGet, [s](const auto&) {
       if (s->sheets.empty()) return Status(automation::kException);
-      return Obj(std::make_shared<SheetObject>(s, s->sheets[0]));
+      return Obj(xb::MakeRef<SheetObject>(s, s->sheets[0]));
     });
     Add("activewindow", CallKind::kGet,
-        [s](const auto&) { return Obj(std::make_shared<WindowObject>(s)); });
+        [s](const auto&) { return Obj(xb::MakeRef<WindowObject>(s)); });
   }
 };
 
@@ -309,8 +306,8 @@ bool ParseRange(const std::string& ref, int* r1, int* c1, int* r2, int* c2) {
   return ParseCell(ref.substr(0, colon), r1, c1) && ParseCell(ref.substr(colon + 1), r2, c2);
 }
 
-std::shared_ptr<automation::Dispatchable> NewModelApplication(std::shared_ptr<ModelState> state) {
-  return std::make_shared<AppObject>(std::move(state));
+xb::Ref<automation::Dispatchable> NewModelApplication(std::shared_ptr<ModelState> state) {
+  return xb::MakeRef<AppObject>(std::move(state));
 }
 
 }  // namespace export_test

@@ -56,7 +56,7 @@ struct ModelState {
 };
 
 // The application object over a fresh state.
-std::shared_ptr<automation::Dispatchable> NewModelApplication(std::shared_ptr<ModelState> state);
+xb::Ref<automation::Dispatchable> NewModelApplication(std::shared_ptr<ModelState> state);
 
 // "A1:D1" to (row1, column1, row2, column2); false when it is no reference.
 bool ParseRange(const std::string& ref, int* r1, int* c1, int* r2, int* c2);

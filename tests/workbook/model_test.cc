@@ -294,6 +294,7 @@ TEST(WorkbookModel, ARangeHeldWhileOthersComeAndGoKeepsItsCells) {
 // application let go): still answering, and freed with the last handle (its spare
 // range must not keep it alive).
 TEST(WorkbookModel, SheetsAndRangesHeldPastTheirWorkbookStillAnswerAndAreFreed) {
+  const size_t alive_before = automation::Dispatchable::Alive();
   xb::Value deleted, closed, orphan, cell;
   {
     Book b(3);
@@ -313,9 +314,9 @@ TEST(WorkbookModel, SheetsAndRangesHeldPastTheirWorkbookStillAnswerAndAreFreed) 
   EXPECT_EQ(Get(cell, "Value").number(), 3);
   Put(Cell(orphan, 2, 1), "Value", N(4));
   EXPECT_EQ(Get(Cell(orphan, 2, 1), "Value").number(), 4);
-  const std::weak_ptr<xb::Object> sheets[] = {deleted.object(), closed.object(), orphan.object()};
+  EXPECT_GT(automation::Dispatchable::Alive(), alive_before);  // the sheets held
   deleted = closed = orphan = cell = xb::Value();
-  for (const std::weak_ptr<xb::Object>& sheet : sheets) EXPECT_TRUE(sheet.expired());
+  EXPECT_EQ(automation::Dispatchable::Alive(), alive_before);  // every object freed
 }
 
 TEST(WorkbookModel, SheetNamesFollowTheFileFormatRules) {
