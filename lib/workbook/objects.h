@@ -205,7 +205,7 @@ class RangeObject final : public Dispatchable {
   // A range from the recycled blocks of its kind (see recycled.h).
   static xb::Ref<RangeObject> Make(xb::Ref<SheetObject> s, Area a);
   static void* operator new(size_t size);
-  static void operator delete(void* p, size_t size);
+  static void operator delete(void* p);
 
   CallResult Invoke(std::string_view member, CallKind kind,
                     const std::vector<xb::Value>& args) override;

@@ -154,16 +154,13 @@ xb::Ref<RangeObject> RangeObject::Make(xb::Ref<SheetObject> s, Area a) {
   return xb::MakeRef<RangeObject>(std::move(s), a);
 }
 
-void* RangeObject::operator new(size_t size) {
-  return size == sizeof(RangeObject) ? Recycled<RangeObject>().allocate(1) : ::operator new(size);
+// The class is final: every block is a RangeObject's.
+void* RangeObject::operator new(size_t) {
+  return Recycled<RangeObject>::Take();
 }
 
-void RangeObject::operator delete(void* p, size_t size) {
-  if (size == sizeof(RangeObject)) {
-    Recycled<RangeObject>().deallocate(static_cast<RangeObject*>(p), 1);
-    return;
-  }
-  ::operator delete(p);
+void RangeObject::operator delete(void* p) {
+  Recycled<RangeObject>::Give(p);
 }
 
 const char* RangeObject::Unusable() const {

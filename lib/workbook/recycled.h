@@ -1,5 +1,5 @@
-// Recycled<T>: an allocator for the short-lived objects of the engine (the range a
-// Cells(row, column) use makes, through its class's operator new). Freed blocks of one type are
+// Recycled<T>: the blocks of the engine's short-lived objects (the range a
+// Cells(row, column) use makes), for T's own operator new and delete. Freed blocks are
 // kept on a list and handed out again, so a long run of member uses allocates nothing
 // after its first few. Like the objects themselves, used from one thread.
 #pragma once
@@ -12,35 +12,24 @@ namespace wb {
 template <class T>
 class Recycled {
  public:
-  using value_type = T;
-  Recycled() = default;
-  template <class U>
-  Recycled(const Recycled<U>&) {}
-
-  T* allocate(size_t n) {
+  static void* Take() {
     List& list = Free();
-    if (n == 1 && list.head != nullptr) {
-      Block* b = list.head;
-      list.head = b->next;
-      --list.count;
-      return reinterpret_cast<T*>(b);
-    }
-    return static_cast<T*>(::operator new(n * sizeof(T)));
+    if (list.head == nullptr) return ::operator new(sizeof(T));
+    Block* b = list.head;
+    list.head = b->next;
+    --list.count;
+    return b;
   }
-  void deallocate(T* p, size_t n) {
+  static void Give(void* p) {
     List& list = Free();
-    if (n != 1 || list.count >= kKept) {
+    if (list.count >= kKept) {
       ::operator delete(p);
       return;
     }
-    Block* b = reinterpret_cast<Block*>(p);
+    Block* b = static_cast<Block*>(p);
     b->next = list.head;
     list.head = b;
     ++list.count;
-  }
-  template <class U>
-  bool operator==(const Recycled<U>&) const {
-    return true;
   }
 
  private:
