@@ -64,7 +64,10 @@ class File {
   // MapPrefix replaces the view this open had and returns the length now mapped (0: none;
   // an Env that cannot map always answers 0, and its files are read with ReadAt).
   // MappedPrefix gives the view and its length; ask for it again after MapPrefix and
-  // Truncate (which drops it), never keep the pointer past them.
+  // Truncate (which drops it), never keep the pointer past them. Where another program
+  // may cut a mapped file (POSIX), bytes copied from the view past the file's new end
+  // read as zeros and the view is dropped: ask again after copying, and when the view
+  // is gone read those bytes with ReadAt.
   virtual int64_t MapPrefix(int64_t length) {
     (void)length;
     return 0;

@@ -2,13 +2,24 @@
 // byte far past any data: a shared open holds a read lock there, an exclusive one a
 // write lock, so opens exclude each other across processes and within one (such locks
 // belong to the open, not to the process, and survive the closing of other opens).
+//
+// Files map their first bytes as on Windows. Unlike Windows, POSIX lets another program
+// cut a file that is mapped, and a read of the view past the new end then raises SIGBUS.
+// A guard catches that fault for our views: it puts a page of zeros where the read
+// failed, so that the read completes, and marks the view cut. MappedPrefix then drops the
+// view and answers none; the reader, who asks again after copying, reads the file
+// instead and sees its new end.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,10 +76,86 @@ int SetLock(int fd, short type, int64_t offset, int64_t length) {
   }
 }
 
+// The views the guard knows. A slot is claimed (used), filled, then published (start);
+// the handler reads only published slots. Views come and go with open tables, so a
+// fixed table is plenty; a file that finds none full reads without a view.
+struct GuardedView {
+  std::atomic<bool> used{false};
+  std::atomic<uintptr_t> start{0};
+  std::atomic<size_t> length{0};
+  std::atomic<bool> cut{false};
+};
+constexpr size_t kGuardedViews = 256;
+GuardedView guarded_views[kGuardedViews];
+struct sigaction bus_error_before;
+uintptr_t page_size = 4096;
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+  for (GuardedView& v : guarded_views) {
+    const uintptr_t start = v.start.load(std::memory_order_acquire);
+    if (start == 0 || at < start || at - start >= v.length.load(std::memory_order_relaxed))
+      continue;
+    void* page = reinterpret_cast<void*>(at & ~(page_size - 1));
+    if (mmap(page, page_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
+        MAP_FAILED)
+      break;
+    v.cut.store(true, std::memory_order_relaxed);
+    return;  // the read runs again, on zeros
+  }
+  // Not a view of ours: whatever handled the signal before does.
+  if (bus_error_before.sa_flags & SA_SIGINFO) {
+    bus_error_before.sa_sigaction(signal, info, context);
+    return;
+  }
+  if (bus_error_before.sa_handler != SIG_DFL && bus_error_before.sa_handler != SIG_IGN) {
+    bus_error_before.sa_handler(signal);
+    return;
+  }
+  // The default action: the fault comes again and ends the process as it would have.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(SIGBUS, &fallback, nullptr);
+}
+
+bool InstallBusErrorGuard() {
+  static const bool installed = [] {
+    const long size = sysconf(_SC_PAGESIZE);
+    if (size > 0) page_size = uintptr_t(size);
+    struct sigaction guard {};
+    guard.sa_sigaction = OnBusError;
+    guard.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&guard.sa_mask);
+    return sigaction(SIGBUS, &guard, &bus_error_before) == 0;
+  }();
+  return installed;
+}
+
+// A published slot for the view, or null when every slot is taken.
+GuardedView* Guard(const void* view, size_t length) {
+  for (GuardedView& v : guarded_views) {
+    bool free = false;
+    if (!v.used.compare_exchange_strong(free, true)) continue;
+    v.length.store(length, std::memory_order_relaxed);
+    v.cut.store(false, std::memory_order_relaxed);
+    v.start.store(reinterpret_cast<uintptr_t>(view), std::memory_order_release);
+    return &v;
+  }
+  return nullptr;
+}
+
+void Unguard(GuardedView* v) {
+  v->start.store(0, std::memory_order_release);
+  v->used.store(false, std::memory_order_release);
+}
+
 class PosixFile : public File {
  public:
   PosixFile(int fd, bool writable) : fd_(fd), writable_(writable) {}
-  ~PosixFile() override { ::close(fd_); }
+  ~PosixFile() override {
+    Unmap();
+    ::close(fd_);
+  }
 
   int64_t Size() override {
     struct stat st;
@@ -99,7 +186,10 @@ class PosixFile : public File {
     return kOk;
   }
 
-  int Truncate(int64_t size) override { return ftruncate(fd_, size) == 0 ? kOk : MapErrno(errno); }
+  int Truncate(int64_t size) override {
+    Unmap();  // as on Windows, where a mapped file cannot be cut
+    return ftruncate(fd_, size) == 0 ? kOk : MapErrno(errno);
+  }
 
   int Sync() override { return fsync(fd_) == 0 ? kOk : MapErrno(errno); }
 
@@ -117,9 +207,44 @@ class PosixFile : public File {
 
   void Unlock(int64_t offset, int64_t length) override { SetLock(fd_, F_UNLCK, offset, length); }
 
+  int64_t MapPrefix(int64_t length) override {
+    Unmap();
+    // No longer than the file: a view past its end would fault at once.
+    length = std::min(length, Size());
+    if (length <= 0 || uint64_t(length) > SIZE_MAX || !InstallBusErrorGuard()) return 0;
+    void* view = mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd_, 0);
+    if (view == MAP_FAILED) return 0;
+    guard_ = Guard(view, size_t(length));
+    if (!guard_) {
+      munmap(view, size_t(length));
+      return 0;
+    }
+    view_ = static_cast<const uint8_t*>(view);
+    view_length_ = length;
+    return length;
+  }
+
+  const uint8_t* MappedPrefix(int64_t* length) override {
+    if (guard_ && guard_->cut.load(std::memory_order_relaxed)) Unmap();
+    *length = view_length_;
+    return view_;
+  }
+
  private:
+  void Unmap() {
+    if (!view_) return;
+    Unguard(guard_);
+    munmap(const_cast<uint8_t*>(view_), size_t(view_length_));
+    guard_ = nullptr;
+    view_ = nullptr;
+    view_length_ = 0;
+  }
+
   int fd_;
   bool writable_;
+  const uint8_t* view_ = nullptr;
+  int64_t view_length_ = 0;
+  GuardedView* guard_ = nullptr;
 };
 
 // Takes the sharing lock of a fresh descriptor; closes it on failure.

@@ -55,7 +55,9 @@ void PageCache::Attach(platform::File* file) {
 void PageCache::Grow(int64_t file_size) {
   if (!file_ || map_limit_ <= 0) return;
   const int64_t want = std::min(file_size, map_limit_);
-  if (want <= mapped_) return;
+  int64_t held = 0;
+  file_->MappedPrefix(&held);  // none once the file was cut under the view
+  if (want <= mapped_ && held >= mapped_) return;
   mapped_ = file_->MapPrefix(want);
 }
 
@@ -172,7 +174,8 @@ size_t PageCache::Read(int64_t offset, uint8_t* out, size_t n) {
     // Asked each time: the file may have dropped its view (see MappedPrefix).
     if (const uint8_t* view = file_->MappedPrefix(&length); view && offset + int64_t(n) <= length) {
       std::memcpy(out, view + offset, n);
-      return n;
+      // Still there: the file was not cut under the copy (see MappedPrefix).
+      if (file_->MappedPrefix(&length) == view) return n;
     }
   }
   size_t done = 0;

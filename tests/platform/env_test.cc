@@ -162,15 +162,12 @@ TEST_P(EnvContract, ChangeStampFollowsWritesOfAnyOpen) {
   EXPECT_NE(reader->ChangeStamp(), before);
 }
 
-// The Windows Env maps (the table engine reads records from the view); the others
-// answer that they cannot. A view shows the writes of another open at once, maps no more
-// than asked, maps the grown file again, and is dropped by MapPrefix(0) and by Truncate.
+// The system's Env maps (the table engine reads records from the view); the memory one
+// answers that it cannot. A view shows the writes of another open at once, maps no more
+// than asked nor past the file's end, maps the grown file again, and is dropped by
+// MapPrefix(0) and by Truncate.
 TEST_P(EnvContract, AMappedPrefixShowsWhatAnyOpenWrites) {
-#ifdef _WIN32
   const bool maps = !GetParam();
-#else
-  const bool maps = false;
-#endif
   Make("m.dat", "abcdefgh");
   std::unique_ptr<File> reader, writer;
   ASSERT_EQ(env_->Open(Path("m.dat"), OpenMode::kRead, true, &reader), kOk);
@@ -192,6 +189,8 @@ TEST_P(EnvContract, AMappedPrefixShowsWhatAnyOpenWrites) {
   EXPECT_EQ(view(*reader), "abXYef");
   ASSERT_EQ(writer->WriteAt(8, "ij", 2), kOk);  // another program appends
   ASSERT_EQ(reader->MapPrefix(10), 10);
+  EXPECT_EQ(view(*reader), "abXYefghij");
+  EXPECT_EQ(reader->MapPrefix(64), 10);  // never past the end
   EXPECT_EQ(view(*reader), "abXYefghij");
   EXPECT_EQ(reader->MapPrefix(0), 0);
   EXPECT_EQ(view(*reader), "(none)");

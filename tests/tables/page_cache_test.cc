@@ -5,11 +5,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <list>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "platform/env.h"
 #include "tables/page_cache.h"
 #include "tables/recno_store.h"
 #include "tables/walk_ahead.h"
@@ -134,6 +141,55 @@ TEST(PageCacheView, TheLimitAFileThatCannotMapAndADroppedView) {
     EXPECT_LE(cache.resident_pages(), cache.capacity_pages());
   }
 }
+
+#ifndef _WIN32
+// Another program cuts a table the cache reads from a view (POSIX lets it; Windows
+// refuses while the view exists): a read past the new end gives what the file now holds
+// instead of ending the process, what is left still reads right, and once the file grew
+// again Grow maps it again.
+TEST(PageCacheView, AFileCutUnderTheViewReadsAsItIsNow) {
+  namespace fs = std::filesystem;
+  const std::string path =
+      (fs::temp_directory_path() / ("cut_view_" + std::to_string(::getpid()) + ".dat")).string();
+  platform::Env* env = platform::SystemEnv();
+  std::unique_ptr<platform::File> reader, writer;
+  ASSERT_EQ(env->Open(path, platform::OpenMode::kTruncate, true, &writer), platform::kOk);
+  const size_t size = 6 * kCachePageSize;
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 13 + i / 509);
+  ASSERT_EQ(writer->WriteAt(0, bytes.data(), size), platform::kOk);
+  ASSERT_EQ(env->Open(path, platform::OpenMode::kRead, true, &reader), platform::kOk);
+  PageCache cache(2 * kCachePageSize, int64_t(1) << 30);
+  cache.Attach(reader.get());
+  cache.Grow(reader->Size());
+  ASSERT_EQ(cache.mapped_bytes(), int64_t(size));
+  auto read = [&](int64_t offset, size_t n) {
+    std::vector<uint8_t> got(n, 0xEE);
+    got.resize(cache.Read(offset, got.data(), n));
+    return got;
+  };
+  auto file_bytes = [&](int64_t offset, size_t n) {
+    return std::vector<uint8_t>(bytes.begin() + offset, bytes.begin() + offset + int64_t(n));
+  };
+  EXPECT_EQ(read(5 * int64_t(kCachePageSize), 64), file_bytes(5 * int64_t(kCachePageSize), 64));
+
+  const int64_t cut = int64_t(kCachePageSize) + 100;
+  ASSERT_EQ(writer->Truncate(cut), platform::kOk);
+  EXPECT_TRUE(read(4 * int64_t(kCachePageSize), 64).empty());  // gone: nothing, no crash
+  EXPECT_EQ(read(cut - 60, 100), file_bytes(cut - 60, 60));    // short at the new end
+  EXPECT_EQ(read(10, 200), file_bytes(10, 200));
+
+  ASSERT_EQ(writer->WriteAt(cut, bytes.data() + cut, size - size_t(cut)), platform::kOk);
+  cache.Grow(reader->Size());
+  int64_t held = 0;
+  EXPECT_NE(reader->MappedPrefix(&held), nullptr);
+  EXPECT_EQ(held, int64_t(size));
+  EXPECT_EQ(read(4 * int64_t(kCachePageSize), 64), file_bytes(4 * int64_t(kCachePageSize), 64));
+  reader.reset();
+  writer.reset();
+  fs::remove(path);
+}
+#endif
 
 // Without a view, reads all over a file of many more pages than the cache holds: every
 // read gives the file's bytes, pages are dropped least recently used first (the file is
