@@ -8,6 +8,7 @@
 //     method, then a property read, then, given arguments, a put);
 //   - arguments are run-time values: texts, numbers (whole numbers as 32-bit integers,
 //     fractions as doubles), logicals, or objects that are themselves Dispatchable;
+//     they come as a view of the caller's values, valid for the call only;
 //   - the result is a value; an object comes back as a value of type O whose object is
 //     a Dispatchable.
 // A failure is reported with the COM status a server would give: kUnknownName for a
@@ -18,16 +19,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "runtime/value.h"
 
 namespace automation {
 
 enum class CallKind { kMethod, kGet, kPut };
+
+// The arguments of one use, first to last: a view, so that a caller keeps them where
+// it likes (an export's member uses keep theirs in place, see ArgList).
+using Args = std::span<const xb::Value>;
 
 // The COM status codes, as unsigned 32-bit values.
 constexpr uint32_t kOk = 0;
@@ -59,8 +64,7 @@ class Dispatchable : public xb::Object {
   // How many automation objects exist now: a count for the checks that objects held
   // past their owners are freed once let go (used from one thread, as the objects are).
   static size_t Alive() { return Living(); }
-  virtual CallResult Invoke(std::string_view member, CallKind kind,
-                            const std::vector<xb::Value>& args) = 0;
+  virtual CallResult Invoke(std::string_view member, CallKind kind, Args args) = 0;
   // The object's default value (what a call of the object itself gives); nil when none.
   virtual xb::Value DefaultValue() { return xb::Value(); }
 

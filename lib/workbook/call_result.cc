@@ -12,13 +12,13 @@ CallResult Failure(std::string description) {
   return r;
 }
 
-bool ArgText(const std::vector<xb::Value>& args, size_t i, std::string* out) {
+bool ArgText(Args args, size_t i, std::string* out) {
   if (i >= args.size() || !args[i].IsText()) return false;
   *out = args[i].text();
   return true;
 }
 
-bool ArgBool(const std::vector<xb::Value>& args, size_t i, bool* out) {
+bool ArgBool(Args args, size_t i, bool* out) {
   if (i >= args.size()) return false;
   if (args[i].IsLogical()) {
     *out = args[i].logical();
