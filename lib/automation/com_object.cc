@@ -197,9 +197,8 @@ CallResult ComObject::InvokeId(DISPID id, CallKind kind, Args args) {
     r.value = FromVariant(result.get());
   } else if (hr == DISP_E_EXCEPTION) {
     if (info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
-    r.source = BstrToAnsi(info.bstrSource);
-    r.description = BstrToAnsi(info.bstrDescription);
-    r.scode = info.scode != 0 ? static_cast<uint32_t>(info.scode) : info.wCode;
+    r.SetInfo({BstrToAnsi(info.bstrSource), BstrToAnsi(info.bstrDescription),
+               info.scode != 0 ? static_cast<uint32_t>(info.scode) : info.wCode});
   }
   return r;
 }

@@ -44,10 +44,7 @@ CallResult UseKinds(Dispatchable& server, std::string_view member, Args args) {
 }
 
 CallResult NoObject() {
-  CallResult r;
-  r.status = kException;
-  r.description = "No object";
-  return r;
+  return ExceptionResult({"", "No object", 0});
 }
 
 xb::Ref<Dispatchable> AsServer(const xb::Value& v) {
@@ -78,10 +75,10 @@ void NormalizeNumber(xb::Value& v) {
 xb::Value RaiseFailure(const std::string& object_name, std::string operation, const CallResult& r,
                        Args args) {
   xb::Error e = xb::Error::Generic(kAutomationGenCode, object_name, 0);
-  const bool has_own_code = r.status == kException && r.scode != 0;
-  const uint32_t code = has_own_code ? r.scode : r.status;
+  const bool has_own_code = r.status == kException && r.scode() != 0;
+  const uint32_t code = has_own_code ? r.scode() : r.status;
   e.sub_code = xb::Value::Number(static_cast<double>(code & 0xFFFFu), 0);
-  std::string text = r.status == kException ? r.description : std::string();
+  std::string text = r.status == kException ? r.description() : std::string();
   if (text.empty()) text = StatusName(r.status);
   if (text.empty()) text = xb::GenericDescription(0);
   e.description = xb::Value::Text(text);

@@ -5,11 +5,8 @@
 namespace wb {
 
 CallResult Failure(std::string description) {
-  CallResult r = automation::StatusResult(kException);
-  r.source = kServerName;
-  r.description = std::move(description);
-  r.scode = 0x800A03EC;  // the server's "application-defined" failure
-  return r;
+  // 0x800A03EC: the server's "application-defined" failure.
+  return automation::ExceptionResult({kServerName, std::move(description), 0x800A03EC});
 }
 
 bool ArgText(Args args, size_t i, std::string* out) {

@@ -126,10 +126,8 @@ TEST(OleAutoMemberUse, KindsAreTriedInOrderUntilOneIsSupported) {
 TEST(OleAutoMemberUse, AFailureInsideAMemberIsNotRepeatedAsAnotherKind) {
   ErrorTrap trap;
   auto stub = xb::MakeRef<StubServer>();
-  automation::CallResult failed;
-  failed.status = automation::kException;
-  failed.description = "Cannot access the file.";
-  failed.scode = 0x800A03EC;
+  const automation::CallResult failed =
+      automation::ExceptionResult({"", "Cannot access the file.", 0x800A03EC});
   stub->Answer("saveas", automation::CallKind::kMethod, failed);
   stub->Answer("saveas", automation::CallKind::kGet, Ok());
   OleAuto book(stub, "Excel.Application:Add");
@@ -215,8 +213,7 @@ TEST(OleAutoFailures, EveryFailureFillsTheErrorAsDescribed) {
     auto stub = xb::MakeRef<StubServer>();
     automation::CallResult r;
     r.status = c.status;
-    r.description = c.description;
-    r.scode = c.scode;
+    r.SetInfo({"", c.description, c.scode});
     for (auto k :
          {automation::CallKind::kMethod, automation::CallKind::kGet, automation::CallKind::kPut}) {
       stub->Answer("foobar", k, r);

@@ -220,10 +220,7 @@ class BookObject : public ModelObject {
   explicit BookObject(std::shared_ptr<ModelState> s) : ModelObject(s) {
     Add("saveas", CallKind::kMethod, [s](const auto& v) {
       if (s->fail_save) {
-        CallResult r = Status(automation::kException);
-        r.description = "Cannot save the workbook";
-        r.scode = 0x800A03EC;
-        return r;
+        return automation::ExceptionResult({"", "Cannot save the workbook", 0x800A03EC});
       }
       s->saved_paths.push_back(v[0].text());
       if (s->save_writes) std::ofstream(v[0].text()) << "workbook\n";
