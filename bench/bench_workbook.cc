@@ -36,7 +36,7 @@ xb::Value Call(const xb::Value& o, std::string_view member, std::vector<xb::Valu
   automation::CallResult r = d->Invoke(member, CallKind::kMethod, args);
   if (!r.ok()) {
     std::fprintf(stderr, "%.*s failed: %s\n", int(member.size()), member.data(),
-                 r.description.c_str());
+                 r.description().c_str());
     failed = true;
   }
   return r.value;
@@ -44,10 +44,10 @@ xb::Value Call(const xb::Value& o, std::string_view member, std::vector<xb::Valu
 
 void Put(const xb::Value& o, std::string_view member, xb::Value v) {
   auto* d = dynamic_cast<automation::Dispatchable*>(o.object().get());
-  automation::CallResult r = d->Invoke(member, CallKind::kPut, {std::move(v)});
+  automation::CallResult r = d->Invoke(member, CallKind::kPut, automation::Args(&v, 1));
   if (!r.ok()) {
     std::fprintf(stderr, "%.*s put failed: %s\n", int(member.size()), member.data(),
-                 r.description.c_str());
+                 r.description().c_str());
     failed = true;
   }
 }

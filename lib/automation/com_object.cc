@@ -160,8 +160,7 @@ ComObject::ComObject(IDispatch* dispatch) : dispatch_(ComPtr<IDispatch>::Adopt(d
 
 ComObject::ComObject(ComPtr<IDispatch> dispatch) : dispatch_(std::move(dispatch)) {}
 
-CallResult ComObject::Invoke(std::string_view member, CallKind kind,
-                             const std::vector<xb::Value>& args) {
+CallResult ComObject::Invoke(std::string_view member, CallKind kind, Args args) {
   ScopedBstr name(AnsiToBstr(std::string(member)));
   LPOLESTR names[] = {name.get()};
   DISPID id = DISPID_UNKNOWN;
@@ -174,7 +173,7 @@ CallResult ComObject::Invoke(std::string_view member, CallKind kind,
   return InvokeId(id, kind, args);
 }
 
-CallResult ComObject::InvokeId(DISPID id, CallKind kind, const std::vector<xb::Value>& args) {
+CallResult ComObject::InvokeId(DISPID id, CallKind kind, Args args) {
   // IDispatch takes the arguments last first.
   VariantArgs vargs(args.size());
   for (size_t i = 0; i < args.size(); ++i) ToVariant(args[i], &vargs[args.size() - 1 - i]);
@@ -198,9 +197,8 @@ CallResult ComObject::InvokeId(DISPID id, CallKind kind, const std::vector<xb::V
     r.value = FromVariant(result.get());
   } else if (hr == DISP_E_EXCEPTION) {
     if (info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
-    r.source = BstrToAnsi(info.bstrSource);
-    r.description = BstrToAnsi(info.bstrDescription);
-    r.scode = info.scode != 0 ? static_cast<uint32_t>(info.scode) : info.wCode;
+    r.SetInfo({BstrToAnsi(info.bstrSource), BstrToAnsi(info.bstrDescription),
+               info.scode != 0 ? static_cast<uint32_t>(info.scode) : info.wCode});
   }
   return r;
 }

@@ -26,15 +26,14 @@ class ComObject : public Dispatchable {
   ComObject(const ComObject&) = delete;
   ComObject& operator=(const ComObject&) = delete;
 
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
   xb::Value DefaultValue() override;
   std::string ClassName() const override { return "TOLEAUTO"; }
 
   IDispatch* dispatch() const { return dispatch_.get(); }
 
  private:
-  CallResult InvokeId(DISPID id, CallKind kind, const std::vector<xb::Value>& args);
+  CallResult InvokeId(DISPID id, CallKind kind, Args args);
   ComPtr<IDispatch> dispatch_;
 };
 

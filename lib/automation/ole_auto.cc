@@ -34,8 +34,7 @@ bool TryNextKind(const CallResult& r) {
 }
 
 // One return of one named result, so that the result is built in the caller's place.
-CallResult UseKinds(Dispatchable& server, std::string_view member,
-                    const std::vector<xb::Value>& args) {
+CallResult UseKinds(Dispatchable& server, std::string_view member, Args args) {
   CallResult r = server.Invoke(member, CallKind::kMethod, args);
   if (TryNextKind(r)) {
     r = server.Invoke(member, CallKind::kGet, args);
@@ -45,10 +44,7 @@ CallResult UseKinds(Dispatchable& server, std::string_view member,
 }
 
 CallResult NoObject() {
-  CallResult r;
-  r.status = kException;
-  r.description = "No object";
-  return r;
+  return ExceptionResult({"", "No object", 0});
 }
 
 xb::Ref<Dispatchable> AsServer(const xb::Value& v) {
@@ -77,17 +73,17 @@ void NormalizeNumber(xb::Value& v) {
 
 // Hands the failure to the error handler; its substitute is the result.
 xb::Value RaiseFailure(const std::string& object_name, std::string operation, const CallResult& r,
-                       const std::vector<xb::Value>& args) {
+                       Args args) {
   xb::Error e = xb::Error::Generic(kAutomationGenCode, object_name, 0);
-  const bool has_own_code = r.status == kException && r.scode != 0;
-  const uint32_t code = has_own_code ? r.scode : r.status;
+  const bool has_own_code = r.status == kException && r.scode() != 0;
+  const uint32_t code = has_own_code ? r.scode() : r.status;
   e.sub_code = xb::Value::Number(static_cast<double>(code & 0xFFFFu), 0);
-  std::string text = r.status == kException ? r.description : std::string();
+  std::string text = r.status == kException ? r.description() : std::string();
   if (text.empty()) text = StatusName(r.status);
   if (text.empty()) text = xb::GenericDescription(0);
   e.description = xb::Value::Text(text);
   e.operation = std::move(operation);
-  e.args = xb::Value::FromArray(args);
+  e.args = xb::Value::FromArray(std::vector<xb::Value>(args.begin(), args.end()));
   e.can_substitute = true;
   // The failed call is a library function of the automation layer: a level of its own.
   XB_LIBRARY_FUNCTION("TOLEAUTO:" + e.operation, "OLEAUTO");
@@ -156,13 +152,29 @@ xb::Value NormalizeArg(const xb::Value& v) {
 }
 
 void ArgList::Add(const xb::Value& v) {
-  values_->push_back(v);
-  NormalizeNumber(values_->back());
+  Emplace([&v] { return v; });
+  NormalizeNumber(Last());
 }
 
 void ArgList::Add(xb::Value&& v) {
-  values_->push_back(std::move(v));
-  NormalizeNumber(values_->back());
+  Emplace([&v] { return std::move(v); });
+  NormalizeNumber(Last());
+}
+
+void ArgList::Spill(xb::Value&& v) {
+  if (size_ == kInline) {
+    // Room for the value added now, so that nothing below can throw with the values
+    // half moved.
+    auto heap = std::make_unique<std::vector<xb::Value>>();
+    heap->reserve(2 * kInline);
+    for (xb::Value& slot : slots_) {
+      heap->push_back(std::move(slot));
+      slot.~Value();
+    }
+    spilled_ = heap.release();
+  }
+  spilled_->push_back(std::move(v));
+  ++size_;
 }
 
 OleAuto::OleAuto(xb::Ref<Dispatchable> server, std::string name)
@@ -192,7 +204,7 @@ void OleAuto::SetValue(std::string_view member, xb::Value value) {
 }
 
 void OleAuto::Put(std::string_view member, const ArgList& list) {
-  const std::vector<xb::Value>& args = list.values();
+  const Args args = list.values();
   const CallResult r = server_ ? server_->Invoke(member, CallKind::kPut, args) : NoObject();
   if (r.ok()) return;
   if (server_) {
@@ -209,14 +221,13 @@ xb::Value OleAuto::InvokeArgs(std::string_view member, const std::vector<xb::Val
 }
 
 xb::Value OleAuto::Use(std::string_view member, const ArgList& list) {
-  const std::vector<xb::Value>& args = list.values();
+  const Args args = list.values();
   CallResult r = server_ ? UseKinds(*server_, member, args) : NoObject();
   if (r.ok()) return std::move(r.value);
   return Failed(member, args, r);
 }
 
-xb::Value OleAuto::Failed(std::string_view member, const std::vector<xb::Value>& args,
-                          const CallResult& r) {
+xb::Value OleAuto::Failed(std::string_view member, Args args, const CallResult& r) {
   if (server_) {
     if (xb::Ref<Dispatchable> inner = AsServer(server_->DefaultValue())) {
       CallResult again = UseKinds(*inner, member, args);
@@ -234,7 +245,7 @@ OleAuto OleAuto::ObjArgs(std::string_view member, const std::vector<xb::Value>& 
 
 OleAuto OleAuto::Child(std::string_view member, const ArgList& list) {
   // Use(), with the object taken straight out of the server's answer.
-  const std::vector<xb::Value>& args = list.values();
+  const Args args = list.values();
   CallResult r = server_ ? UseKinds(*server_, member, args) : NoObject();
   OleAuto child;
   child.server_ = r.ok() ? TakeServer(std::move(r.value)) : TakeServer(Failed(member, args, r));

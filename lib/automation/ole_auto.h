@@ -28,6 +28,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,26 +51,21 @@ xb::Value ToArg(const xb::Value& v);
 xb::Value ToArg(const OleAuto& o);
 
 // The arguments of one member use, normalised (see NormalizeArg) as they are added.
-// Every value and format of an export is a member use, so the lists are slots of a
-// stack kept for the thread rather than vectors allocated for each call. An ArgList
-// lives only as a local of the function making the use: uses nest, and the last list
-// made is the first one gone.
+// Every value and format of an export is a member use, so the first kInline values live
+// in the list itself, built in place; a longer list moves them all to the heap. A list
+// shares nothing with others: uses may nest, and exit procedures may make them.
 class ArgList {
  public:
+  static constexpr size_t kInline = 4;
+
+  ArgList() {}  // the slots stay unbuilt until values are added
   // Inline: every member use makes and drops one.
-  ArgList() {
-    Stack& stack = TheStack();
-    own_ = stack.depth == Stack::kDepth;
-    values_ = own_ ? new std::vector<xb::Value>() : &stack.lists[stack.depth++];
-  }
   ~ArgList() {
-    if (own_) {
-      delete values_;
-      return;
+    if (size_ <= kInline) {
+      for (size_t i = 0; i < size_; ++i) slots_[i].~Value();
+    } else {
+      delete spilled_;
     }
-    values_->clear();
-    if (values_->capacity() > kMaxKeptCapacity) std::vector<xb::Value>().swap(*values_);
-    --TheStack().depth;
   }
   ArgList(const ArgList&) = delete;
   ArgList& operator=(const ArgList&) = delete;
@@ -78,48 +74,46 @@ class ArgList {
   void Add(xb::Value&& v);
   // The typed arguments of Set, Invoke and Obj: whole numbers, logicals and texts are
   // normal as they are; anything else goes through ToArg and Add.
-  void AddArg(int n) { values_->emplace_back(WholeNumber{n}); }
-  void AddArg(bool b) { values_->emplace_back(Logical{b}); }
-  void AddArg(const char* s) { values_->emplace_back(Text<const char*>{s}); }
-  void AddArg(const std::string& s) { values_->emplace_back(Text<const std::string&>{s}); }
+  void AddArg(int n) {
+    Emplace([n] { return xb::Value::Number(n, 0); });
+  }
+  void AddArg(bool b) {
+    Emplace([b] { return xb::Value::Logical(b); });
+  }
+  void AddArg(const char* s) {
+    Emplace([s] { return xb::Value::Text(s); });
+  }
+  void AddArg(const std::string& s) {
+    Emplace([&s] { return xb::Value::Text(s); });
+  }
   template <class T>
   void AddArg(const T& value) {
     Add(ToArg(value));
   }
-  const std::vector<xb::Value>& values() const { return *values_; }
+  Args values() const { return size_ <= kInline ? Args(slots_, size_) : Args(*spilled_); }
 
  private:
-  // Makers of a value in the list's own slot: emplace_back builds it through the
-  // conversion where push_back would move a temporary in and destroy it.
-  struct WholeNumber {
-    int n;
-    operator xb::Value() const { return xb::Value::Number(n, 0); }
-  };
-  struct Logical {
-    bool b;
-    operator xb::Value() const { return xb::Value::Logical(b); }
-  };
-  template <class S>
-  struct Text {
-    S s;
-    operator xb::Value() const { return xb::Value::Text(s); }
-  };
-
-  // The argument lists of the uses under way, innermost last. Never destroyed, so a use
-  // from an exit procedure finds it intact; like the objects, used from one thread.
-  struct Stack {
-    static constexpr size_t kDepth = 16;
-    std::vector<xb::Value> lists[kDepth];
-    size_t depth = 0;
-  };
-  static Stack& TheStack() {
-    static Stack* const stack = new Stack();
-    return *stack;
+  // Builds make()'s value straight in the next slot (no temporary moved in and
+  // destroyed); past the slots, on the heap.
+  template <class Make>
+  void Emplace(const Make& make) {
+    if (size_ < kInline) {
+      new (&slots_[size_]) xb::Value(make());
+      ++size_;
+    } else {
+      Spill(make());
+    }
   }
-  static constexpr size_t kMaxKeptCapacity = 16;
+  void Spill(xb::Value&& v);
+  xb::Value& Last() { return size_ <= kInline ? slots_[size_ - 1] : spilled_->back(); }
 
-  std::vector<xb::Value>* values_;
-  bool own_;  // nested deeper than the stack: a vector of its own
+  // While size_ <= kInline the values are slots_[0, size_); after that all of them are
+  // in *spilled_ and no slot holds one.
+  union {
+    xb::Value slots_[kInline];
+  };
+  size_t size_ = 0;
+  std::vector<xb::Value>* spilled_ = nullptr;
 };
 
 class OleAuto {
@@ -162,8 +156,7 @@ class OleAuto {
   xb::Value Use(std::string_view member, const ArgList& args);
   // After a failed use: the use again on the object's default value, else the raise;
   // gives the result, or the substitute.
-  xb::Value Failed(std::string_view member, const std::vector<xb::Value>& args,
-                   const CallResult& r);
+  xb::Value Failed(std::string_view member, Args args, const CallResult& r);
   OleAuto Child(std::string_view member, const ArgList& args);
 
   xb::Ref<Dispatchable> server_;

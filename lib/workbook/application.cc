@@ -15,7 +15,7 @@ ApplicationObject::ApplicationObject(const Options& o) : state_(std::make_shared
 
 namespace {
 
-CallResult LogicalProperty(bool& field, CallKind kind, const std::vector<xb::Value>& args) {
+CallResult LogicalProperty(bool& field, CallKind kind, Args args) {
   if (IsRead(kind) && args.empty()) return Ok(xb::Value::Logical(field));
   if (args.size() != 1) return BadParamCount();
   if (!ArgBool(args, 0, &field)) return TypeMismatch();
@@ -28,10 +28,8 @@ CallResult NoWorkbook() {
 
 }  // namespace
 
-CallResult ApplicationObject::Invoke(std::string_view m, CallKind kind,
-                                     const std::vector<xb::Value>& args) {
+CallResult ApplicationObject::Invoke(std::string_view m, CallKind kind, Args args) {
   using App = ApplicationObject;
-  using Args = const std::vector<xb::Value>&;
   // The active workbook's sheet collection, sheet or window.
   static constexpr auto kActive = [](App& a, CallResult (*use)(WorkbookObject&, Args), Args args) {
     xb::Ref<WorkbookObject> book = a.state_->Active();
@@ -89,8 +87,7 @@ CallResult ApplicationObject::Invoke(std::string_view m, CallKind kind,
   return Dispatch(table, *this, m, kind, args);
 }
 
-CallResult WorkbooksObject::Add(const std::shared_ptr<AppState>& state,
-                                const std::vector<xb::Value>& args) {
+CallResult WorkbooksObject::Add(const std::shared_ptr<AppState>& state, Args args) {
   int sheets = state->options.sheets_in_new_workbook;
   if (HasArg(args, 0)) {
     long kind = 0;
@@ -108,10 +105,8 @@ CallResult WorkbooksObject::Add(const std::shared_ptr<AppState>& state,
   return ObjectResult(book);
 }
 
-CallResult WorkbooksObject::Invoke(std::string_view m, CallKind kind,
-                                   const std::vector<xb::Value>& args) {
+CallResult WorkbooksObject::Invoke(std::string_view m, CallKind kind, Args args) {
   using Books = WorkbooksObject;
-  using Args = const std::vector<xb::Value>&;
   static const Member<Books> members[] = {
       {"add", kReadUses, [](Books& b, CallKind, Args v) { return Add(b.state_, v); }},
       {"count", kReadUses,

@@ -5,20 +5,17 @@
 namespace wb {
 
 CallResult Failure(std::string description) {
-  CallResult r = automation::StatusResult(kException);
-  r.source = kServerName;
-  r.description = std::move(description);
-  r.scode = 0x800A03EC;  // the server's "application-defined" failure
-  return r;
+  // 0x800A03EC: the server's "application-defined" failure.
+  return automation::ExceptionResult({kServerName, std::move(description), 0x800A03EC});
 }
 
-bool ArgText(const std::vector<xb::Value>& args, size_t i, std::string* out) {
+bool ArgText(Args args, size_t i, std::string* out) {
   if (i >= args.size() || !args[i].IsText()) return false;
   *out = args[i].text();
   return true;
 }
 
-bool ArgBool(const std::vector<xb::Value>& args, size_t i, bool* out) {
+bool ArgBool(Args args, size_t i, bool* out) {
   if (i >= args.size()) return false;
   if (args[i].IsLogical()) {
     *out = args[i].logical();

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "automation/dispatch.h"
 
 namespace wb {
 
+using automation::Args;
 using automation::BadParamCount;
 using automation::CallKind;
 using automation::CallResult;
@@ -52,7 +52,7 @@ inline bool IsRead(CallKind kind) {
 CallResult Failure(std::string description);
 
 // A whole number argument (a number with no fraction), or a logical (true is -1).
-inline bool ArgInt(const std::vector<xb::Value>& args, size_t i, long* out) {
+inline bool ArgInt(Args args, size_t i, long* out) {
   if (i >= args.size()) return false;
   const xb::Value& v = args[i];
   if (v.IsNumber()) {
@@ -68,10 +68,10 @@ inline bool ArgInt(const std::vector<xb::Value>& args, size_t i, long* out) {
   }
   return false;
 }
-bool ArgText(const std::vector<xb::Value>& args, size_t i, std::string* out);
+bool ArgText(Args args, size_t i, std::string* out);
 // A logical, or a number (non-zero is true).
-bool ArgBool(const std::vector<xb::Value>& args, size_t i, bool* out);
-inline bool HasArg(const std::vector<xb::Value>& args, size_t i) {
+bool ArgBool(Args args, size_t i, bool* out);
+inline bool HasArg(Args args, size_t i) {
   return i < args.size() && !args[i].IsNil();
 }
 

@@ -29,7 +29,7 @@ template <class T>
 struct Member {
   std::string_view name;  // lower case
   unsigned uses;          // the kinds it answers
-  CallResult (*handler)(T& self, CallKind kind, const std::vector<xb::Value>& args);
+  CallResult (*handler)(T& self, CallKind kind, Args args);
 };
 
 // FNV-1a over the name with ASCII letters in lower case.
@@ -105,7 +105,7 @@ class MemberTable {
 // the object can be used, else the description of the failure.
 template <class T>
 CallResult Dispatch(const MemberTable<T>& table, T& self, std::string_view name, CallKind kind,
-                    const std::vector<xb::Value>& args) {
+                    Args args) {
   const Member<T>* m = table.Find(name);
   if (m == nullptr) return UnknownName();
   if (const char* unusable = self.Unusable()) return Failure(unusable);

@@ -31,8 +31,7 @@ struct AppState {
 class ApplicationObject : public Dispatchable {
  public:
   explicit ApplicationObject(const Options& o);
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
   std::string ClassName() const override { return "Application"; }
   const char* Unusable() const { return nullptr; }
 
@@ -43,11 +42,10 @@ class ApplicationObject : public Dispatchable {
 class WorkbooksObject : public Dispatchable {
  public:
   explicit WorkbooksObject(std::shared_ptr<AppState> s) : state_(std::move(s)) {}
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
   std::string ClassName() const override { return "Workbooks"; }
   const char* Unusable() const { return nullptr; }
-  static CallResult Add(const std::shared_ptr<AppState>& state, const std::vector<xb::Value>& args);
+  static CallResult Add(const std::shared_ptr<AppState>& state, Args args);
 
  private:
   std::shared_ptr<AppState> state_;
@@ -58,8 +56,7 @@ class WorkbookObject : public Dispatchable {
   WorkbookObject(std::shared_ptr<AppState> app, std::string name);
   ~WorkbookObject() override;
   static xb::Ref<WorkbookObject> New(std::shared_ptr<AppState> app, std::string name, int sheets);
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
   std::string ClassName() const override { return "Workbook"; }
   const char* Unusable() const { return nullptr; }
 
@@ -69,7 +66,7 @@ class WorkbookObject : public Dispatchable {
   const std::vector<xb::Ref<SheetObject>>& sheets() const { return sheets_; }
   xb::Ref<SheetObject> ActiveSheet() const;
   void Activate(const SheetObject* sheet);
-  CallResult Sheet(const std::vector<xb::Value>& args);  // Sheets(n | name) or the collection
+  CallResult Sheet(Args args);  // Sheets(n | name) or the collection
   CallResult DeleteSheet(SheetObject* sheet);
   CallResult AddSheet();
   CallResult Window();
@@ -77,7 +74,7 @@ class WorkbookObject : public Dispatchable {
   bool SheetNameTaken(const std::string& name, const SheetObject* except) const;
 
  private:
-  CallResult SaveAs(const std::vector<xb::Value>& args);
+  CallResult SaveAs(Args args);
   CallResult Close();
   std::weak_ptr<AppState> app_;
   std::shared_ptr<WorkbookData> data_;
@@ -90,8 +87,7 @@ class WorkbookObject : public Dispatchable {
 class SheetsObject : public Dispatchable {
  public:
   explicit SheetsObject(xb::Ref<WorkbookObject> b) : book_(std::move(b)) {}
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
   std::string ClassName() const override { return "Sheets"; }
   const char* Unusable() const;
 
@@ -108,8 +104,7 @@ class SheetObject : public Dispatchable {
   // tells each that it is gone (Orphan) when it goes or deletes the sheet.
   SheetObject(WorkbookObject* b, std::shared_ptr<WorkbookData> d, std::shared_ptr<SheetData> s)
       : book_(std::move(b)), book_data_(std::move(d)), data_(std::move(s)) {}
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
   std::string ClassName() const override { return "Worksheet"; }
   const char* Unusable() const;
 
@@ -151,8 +146,7 @@ class RangeObject;
 class FontObject final : public Dispatchable {
  public:
   explicit FontObject(RangeObject* r);
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
   std::string ClassName() const override { return "Font"; }
   const char* Unusable() const;
   RangeObject& range() { return *range_; }
@@ -164,8 +158,7 @@ class FontObject final : public Dispatchable {
 class InteriorObject final : public Dispatchable {
  public:
   explicit InteriorObject(RangeObject* r);
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
   std::string ClassName() const override { return "Interior"; }
   const char* Unusable() const;
   RangeObject& range() { return *range_; }
@@ -178,8 +171,7 @@ class BorderObject final : public Dispatchable {
  public:
   // `edges`: a bit per Edge; the whole Borders collection sets all four.
   BorderObject(RangeObject* r, unsigned edges);
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
   std::string ClassName() const override { return edges_ == 0xF ? "Borders" : "Border"; }
   const char* Unusable() const;
   RangeObject& range() { return *range_; }
@@ -207,8 +199,7 @@ class RangeObject final : public Dispatchable {
   static void* operator new(size_t size);
   static void operator delete(void* p);
 
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
   xb::Value DefaultValue() override;
   std::string ClassName() const override { return "Range"; }
   const char* Unusable() const;
@@ -228,10 +219,10 @@ class RangeObject final : public Dispatchable {
   const Style& StyleOf() const;
 
   // The members (range_object.cc).
-  CallResult Value(CallKind kind, const std::vector<xb::Value>& args);
+  CallResult Value(CallKind kind, Args args);
   CallResult Select();
   CallResult Merge();
-  CallResult Borders(const std::vector<xb::Value>& args);
+  CallResult Borders(Args args);
   CallResult Font() { return Part(&font_); }
   CallResult Interior() { return Part(&interior_); }
 
@@ -247,8 +238,7 @@ class RangeObject final : public Dispatchable {
 class WindowObject : public Dispatchable {
  public:
   explicit WindowObject(xb::Ref<WorkbookObject> b) : book_(std::move(b)) {}
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
   std::string ClassName() const override { return "Window"; }
   const char* Unusable() const;
 

@@ -23,12 +23,12 @@ constexpr long kNone = -4142;
 constexpr char kDead[] = "The range's worksheet has been deleted.";
 
 // A COLORREF argument: 0 to 0xFFFFFF.
-bool ArgColour(const std::vector<xb::Value>& args, long* colour) {
+bool ArgColour(Args args, long* colour) {
   return ArgInt(args, 0, colour) && *colour >= 0 && *colour <= 0xFFFFFF;
 }
 
 // A colour index argument 1..56 (the palette entries 8..63).
-bool ArgColourIndex(const std::vector<xb::Value>& args, long* index) {
+bool ArgColourIndex(Args args, long* index) {
   return ArgInt(args, 0, index) && *index >= 1 && *index <= 56;
 }
 
@@ -69,7 +69,7 @@ xb::Value RangeObject::DefaultValue() {
   return r.ok() ? r.value : xb::Value();
 }
 
-CallResult RangeObject::Value(CallKind kind, const std::vector<xb::Value>& args) {
+CallResult RangeObject::Value(CallKind kind, Args args) {
   SheetData& s = sheet_->data();
   const Rect& r = area_.rect;
   if (IsRead(kind) && args.empty()) {
@@ -139,7 +139,7 @@ CallResult RangeObject::Merge() {
   return Ok();
 }
 
-CallResult RangeObject::Borders(const std::vector<xb::Value>& args) {
+CallResult RangeObject::Borders(Args args) {
   if (args.empty()) return Part(&borders_[4]);
   if (args.size() != 1) return BadParamCount();
   long index = 0;
@@ -169,9 +169,7 @@ const char* RangeObject::Unusable() const {
 
 namespace {
 
-using RangeArgs = const std::vector<xb::Value>&;
-
-CallResult RangeAlignment(RangeObject& range, CallKind kind, RangeArgs args) {
+CallResult RangeAlignment(RangeObject& range, CallKind kind, Args args) {
   if (IsRead(kind) && args.empty()) {
     const uint8_t code = range.StyleOf().horizontal;
     for (const AlignmentCode& a : kAlignments) {
@@ -191,7 +189,7 @@ CallResult RangeAlignment(RangeObject& range, CallKind kind, RangeArgs args) {
   return BadValue("HorizontalAlignment", args[0]);
 }
 
-CallResult RangeColumnWidth(RangeObject& range, CallKind kind, RangeArgs args) {
+CallResult RangeColumnWidth(RangeObject& range, CallKind kind, Args args) {
   SheetData& s = range.sheet().data();
   const Rect& r = range.area().rect;
   if (IsRead(kind) && args.empty()) {
@@ -208,7 +206,7 @@ CallResult RangeColumnWidth(RangeObject& range, CallKind kind, RangeArgs args) {
   return Ok();
 }
 
-CallResult RangeNumberFormat(RangeObject& range, CallKind kind, RangeArgs args) {
+CallResult RangeNumberFormat(RangeObject& range, CallKind kind, Args args) {
   WorkbookData& book = range.sheet().book_data();
   if (IsRead(kind) && args.empty())
     return Ok(xb::Value::Text(book.number_formats.Get(range.StyleOf().number_format)));
@@ -223,7 +221,7 @@ CallResult RangeNumberFormat(RangeObject& range, CallKind kind, RangeArgs args) 
   return Ok();
 }
 
-CallResult RangeMergeCells(RangeObject& range, CallKind, RangeArgs args) {
+CallResult RangeMergeCells(RangeObject& range, CallKind, Args args) {
   if (!args.empty()) return MemberNotFound();
   for (const Rect& merged : range.sheet().data().merges()) {
     if (merged.Overlaps(range.area().rect)) return Ok(xb::Value::Logical(true));
@@ -233,24 +231,24 @@ CallResult RangeMergeCells(RangeObject& range, CallKind, RangeArgs args) {
 
 const MemberTable<RangeObject>& RangeMembers() {
   static const Member<RangeObject> members[] = {
-      {"value", kAnyUse, [](RangeObject& r, CallKind k, RangeArgs a) { return r.Value(k, a); }},
-      {"value2", kAnyUse, [](RangeObject& r, CallKind k, RangeArgs a) { return r.Value(k, a); }},
-      {"font", kReadUses, [](RangeObject& r, CallKind, RangeArgs) { return r.Font(); }},
-      {"interior", kReadUses, [](RangeObject& r, CallKind, RangeArgs) { return r.Interior(); }},
-      {"borders", kReadUses, [](RangeObject& r, CallKind, RangeArgs a) { return r.Borders(a); }},
-      {"select", kReadUses, [](RangeObject& r, CallKind, RangeArgs) { return r.Select(); }},
-      {"activate", kReadUses, [](RangeObject& r, CallKind, RangeArgs) { return r.Select(); }},
-      {"merge", kReadUses, [](RangeObject& r, CallKind, RangeArgs) { return r.Merge(); }},
+      {"value", kAnyUse, [](RangeObject& r, CallKind k, Args a) { return r.Value(k, a); }},
+      {"value2", kAnyUse, [](RangeObject& r, CallKind k, Args a) { return r.Value(k, a); }},
+      {"font", kReadUses, [](RangeObject& r, CallKind, Args) { return r.Font(); }},
+      {"interior", kReadUses, [](RangeObject& r, CallKind, Args) { return r.Interior(); }},
+      {"borders", kReadUses, [](RangeObject& r, CallKind, Args a) { return r.Borders(a); }},
+      {"select", kReadUses, [](RangeObject& r, CallKind, Args) { return r.Select(); }},
+      {"activate", kReadUses, [](RangeObject& r, CallKind, Args) { return r.Select(); }},
+      {"merge", kReadUses, [](RangeObject& r, CallKind, Args) { return r.Merge(); }},
       {"horizontalalignment", kAnyUse, RangeAlignment},
       {"columnwidth", kAnyUse, RangeColumnWidth},
       {"numberformat", kAnyUse, RangeNumberFormat},
       {"mergecells", kReadUses, RangeMergeCells},
       {"row", kReadUses,
-       [](RangeObject& r, CallKind, RangeArgs) {
+       [](RangeObject& r, CallKind, Args) {
          return Ok(xb::Value::Number(r.area().rect.first_row + 1));
        }},
       {"column", kReadUses,
-       [](RangeObject& r, CallKind, RangeArgs) {
+       [](RangeObject& r, CallKind, Args) {
          return Ok(xb::Value::Number(r.area().rect.first_column + 1));
        }},
   };
@@ -260,8 +258,7 @@ const MemberTable<RangeObject>& RangeMembers() {
 
 }  // namespace
 
-CallResult RangeObject::Invoke(std::string_view m, CallKind kind,
-                               const std::vector<xb::Value>& args) {
+CallResult RangeObject::Invoke(std::string_view m, CallKind kind, Args args) {
   return Dispatch(RangeMembers(), *this, m, kind, args);
 }
 
@@ -278,13 +275,11 @@ const char* BorderObject::Unusable() const {
 namespace {
 
 // A property's read, or its put of one argument.
-bool IsReadOf(CallKind kind, RangeArgs args) {
+bool IsReadOf(CallKind kind, Args args) {
   return IsRead(kind) && args.empty();
 }
 
-using FontArgs = const std::vector<xb::Value>&;
-
-CallResult FontSize(FontObject& font, CallKind kind, FontArgs args) {
+CallResult FontSize(FontObject& font, CallKind kind, Args args) {
   if (IsReadOf(kind, args)) return Ok(xb::Value::Number(font.range().StyleOf().font_twips / 20.0));
   if (args.size() != 1) return BadParamCount();
   if (!args[0].IsNumber()) return TypeMismatch();
@@ -294,7 +289,7 @@ CallResult FontSize(FontObject& font, CallKind kind, FontArgs args) {
   return Ok();
 }
 
-CallResult FontName(FontObject& font, CallKind kind, FontArgs args) {
+CallResult FontName(FontObject& font, CallKind kind, Args args) {
   WorkbookData& book = font.range().sheet().book_data();
   if (IsReadOf(kind, args))
     return Ok(xb::Value::Text(book.font_names.Get(font.range().StyleOf().font_name)));
@@ -309,7 +304,7 @@ CallResult FontName(FontObject& font, CallKind kind, FontArgs args) {
 }
 
 template <StyleProperty P>
-CallResult FontFlag(FontObject& font, CallKind kind, FontArgs args) {
+CallResult FontFlag(FontObject& font, CallKind kind, Args args) {
   if (IsReadOf(kind, args)) {
     const Style& style = font.range().StyleOf();
     return Ok(xb::Value::Logical(P == StyleProperty::kBold ? style.bold : style.italic));
@@ -321,7 +316,7 @@ CallResult FontFlag(FontObject& font, CallKind kind, FontArgs args) {
   return Ok();
 }
 
-CallResult FontColor(FontObject& font, CallKind kind, FontArgs args) {
+CallResult FontColor(FontObject& font, CallKind kind, Args args) {
   if (IsReadOf(kind, args)) {
     const int32_t colour = font.range().StyleOf().font_colour;
     return Ok(xb::Value::Number(colour < 0 ? 0 : colour));
@@ -333,7 +328,7 @@ CallResult FontColor(FontObject& font, CallKind kind, FontArgs args) {
   return Ok();
 }
 
-CallResult FontColorIndex(FontObject& font, CallKind kind, FontArgs args) {
+CallResult FontColorIndex(FontObject& font, CallKind kind, Args args) {
   if (IsReadOf(kind, args)) {
     const int32_t colour = font.range().StyleOf().font_colour;
     return Ok(xb::Value::Number(
@@ -352,7 +347,7 @@ CallResult FontColorIndex(FontObject& font, CallKind kind, FontArgs args) {
   return Ok();
 }
 
-CallResult InteriorColor(InteriorObject& interior, CallKind kind, FontArgs args) {
+CallResult InteriorColor(InteriorObject& interior, CallKind kind, Args args) {
   if (IsReadOf(kind, args)) {
     const int32_t fill = interior.range().StyleOf().fill_colour;
     return Ok(xb::Value::Number(fill < 0 ? 0xFFFFFF : fill));
@@ -364,7 +359,7 @@ CallResult InteriorColor(InteriorObject& interior, CallKind kind, FontArgs args)
   return Ok();
 }
 
-CallResult InteriorColorIndex(InteriorObject& interior, CallKind kind, FontArgs args) {
+CallResult InteriorColorIndex(InteriorObject& interior, CallKind kind, Args args) {
   if (IsReadOf(kind, args)) {
     const int32_t fill = interior.range().StyleOf().fill_colour;
     return Ok(xb::Value::Number(
@@ -383,7 +378,7 @@ CallResult InteriorColorIndex(InteriorObject& interior, CallKind kind, FontArgs 
   return Ok();
 }
 
-CallResult BorderLineStyle(BorderObject& border, CallKind kind, FontArgs args) {
+CallResult BorderLineStyle(BorderObject& border, CallKind kind, Args args) {
   if (IsReadOf(kind, args)) return Ok(xb::Value::Number(border.FirstEdge().line_style));
   if (args.size() != 1) return BadParamCount();
   // Continuous, dash, dot, double, dash-dot, dash-dot-dot, slant dash-dot, none.
@@ -397,7 +392,7 @@ CallResult BorderLineStyle(BorderObject& border, CallKind kind, FontArgs args) {
   return Ok();
 }
 
-CallResult BorderWeight(BorderObject& border, CallKind kind, FontArgs args) {
+CallResult BorderWeight(BorderObject& border, CallKind kind, Args args) {
   if (IsReadOf(kind, args)) return Ok(xb::Value::Number(border.FirstEdge().weight));
   if (args.size() != 1) return BadParamCount();
   long value = 0;
@@ -411,7 +406,7 @@ CallResult BorderWeight(BorderObject& border, CallKind kind, FontArgs args) {
   return Ok();
 }
 
-CallResult BorderColorIndex(BorderObject& border, CallKind kind, FontArgs args) {
+CallResult BorderColorIndex(BorderObject& border, CallKind kind, Args args) {
   if (IsReadOf(kind, args)) {
     const uint16_t colour = border.FirstEdge().colour;
     return Ok(xb::Value::Number(colour == kAutomaticColour ? kAutomatic
@@ -429,7 +424,7 @@ CallResult BorderColorIndex(BorderObject& border, CallKind kind, FontArgs args) 
   return Ok();
 }
 
-CallResult BorderColor(BorderObject& border, CallKind kind, FontArgs args) {
+CallResult BorderColor(BorderObject& border, CallKind kind, Args args) {
   if (IsReadOf(kind, args)) {
     const uint16_t colour = border.FirstEdge().colour;
     return Ok(xb::Value::Number(colour == 64 ? 0 : ColorrefOfPaletteIndex(colour)));
@@ -476,18 +471,15 @@ const MemberTable<BorderObject>& BorderMembers() {
 
 }  // namespace
 
-CallResult FontObject::Invoke(std::string_view m, CallKind kind,
-                              const std::vector<xb::Value>& args) {
+CallResult FontObject::Invoke(std::string_view m, CallKind kind, Args args) {
   return Dispatch(FontMembers(), *this, m, kind, args);
 }
 
-CallResult InteriorObject::Invoke(std::string_view m, CallKind kind,
-                                  const std::vector<xb::Value>& args) {
+CallResult InteriorObject::Invoke(std::string_view m, CallKind kind, Args args) {
   return Dispatch(InteriorMembers(), *this, m, kind, args);
 }
 
-CallResult BorderObject::Invoke(std::string_view m, CallKind kind,
-                                const std::vector<xb::Value>& args) {
+CallResult BorderObject::Invoke(std::string_view m, CallKind kind, Args args) {
   return Dispatch(BorderMembers(), *this, m, kind, args);
 }
 

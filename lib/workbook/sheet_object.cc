@@ -70,8 +70,6 @@ bool ParseReference(std::string_view text, Rect* rect) {
 
 namespace {
 
-using SheetArgs = const std::vector<xb::Value>&;
-
 CallResult BookGone() {
   return Failure("The worksheet's workbook is gone.");
 }
@@ -88,7 +86,7 @@ CallResult CellAt(SheetObject& sheet, long row, long column) {
   return ObjectResult(sheet.CellRange(r, c));
 }
 
-CallResult SheetName(SheetObject& sheet, CallKind kind, SheetArgs args) {
+CallResult SheetName(SheetObject& sheet, CallKind kind, Args args) {
   xb::Ref<WorkbookObject> book = sheet.book();
   if (!book) return BookGone();
   if (IsRead(kind) && args.empty()) return Ok(xb::Value::Text(sheet.data().name));
@@ -109,7 +107,7 @@ CallResult SheetName(SheetObject& sheet, CallKind kind, SheetArgs args) {
   return Ok();
 }
 
-CallResult SheetCells(SheetObject& sheet, CallKind, SheetArgs args) {
+CallResult SheetCells(SheetObject& sheet, CallKind, Args args) {
   // Cells(row, column) with two numbers: the call an export makes for every value and
   // format.
   if (args.size() == 2 && args[0].IsNumber() && args[1].IsNumber()) {
@@ -146,7 +144,7 @@ CallResult SheetCells(SheetObject& sheet, CallKind, SheetArgs args) {
   return CellAt(sheet, row, column);
 }
 
-CallResult SheetColumns(SheetObject& sheet, CallKind, SheetArgs args) {
+CallResult SheetColumns(SheetObject& sheet, CallKind, Args args) {
   if (!sheet.book()) return BookGone();
   if (args.empty()) return WholeSheet(sheet);
   if (args.size() != 1) return BadParamCount();
@@ -173,7 +171,7 @@ CallResult SheetColumns(SheetObject& sheet, CallKind, SheetArgs args) {
       xb::Ref<SheetObject>(&sheet), Area{Area::Kind::kColumns, {0, first, kMaxRows - 1, last}}));
 }
 
-CallResult SheetRange(SheetObject& sheet, CallKind, SheetArgs args) {
+CallResult SheetRange(SheetObject& sheet, CallKind, Args args) {
   if (!sheet.book()) return BookGone();
   if (args.empty() || args.size() > 2) return BadParamCount();
   Rect total;
@@ -203,14 +201,14 @@ CallResult SheetRange(SheetObject& sheet, CallKind, SheetArgs args) {
   return ObjectResult(RangeObject::Make(xb::Ref<SheetObject>(&sheet), Area{k, total}));
 }
 
-CallResult SheetActivate(SheetObject& sheet, CallKind, SheetArgs) {
+CallResult SheetActivate(SheetObject& sheet, CallKind, Args) {
   xb::Ref<WorkbookObject> book = sheet.book();
   if (!book) return BookGone();
   book->Activate(&sheet);
   return Ok();
 }
 
-CallResult SheetIndex(SheetObject& sheet, CallKind, SheetArgs) {
+CallResult SheetIndex(SheetObject& sheet, CallKind, Args) {
   xb::Ref<WorkbookObject> book = sheet.book();
   if (!book) return BookGone();
   const auto& sheets = book->sheets();
@@ -220,7 +218,7 @@ CallResult SheetIndex(SheetObject& sheet, CallKind, SheetArgs) {
   return Failure("The worksheet has been deleted.");
 }
 
-CallResult SheetDelete(SheetObject& sheet, CallKind, SheetArgs) {
+CallResult SheetDelete(SheetObject& sheet, CallKind, Args) {
   xb::Ref<WorkbookObject> book = sheet.book();
   if (!book) return BookGone();
   return book->DeleteSheet(&sheet);
@@ -259,8 +257,7 @@ const char* SheetObject::Unusable() const {
   return alive() ? nullptr : "The worksheet has been deleted.";
 }
 
-CallResult SheetObject::Invoke(std::string_view m, CallKind kind,
-                               const std::vector<xb::Value>& args) {
+CallResult SheetObject::Invoke(std::string_view m, CallKind kind, Args args) {
   return Dispatch(SheetMembers(), *this, m, kind, args);
 }
 

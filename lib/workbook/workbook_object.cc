@@ -82,7 +82,7 @@ CallResult WorkbookObject::AddSheet() {
   return ObjectResult(object);
 }
 
-CallResult WorkbookObject::Sheet(const std::vector<xb::Value>& args) {
+CallResult WorkbookObject::Sheet(Args args) {
   if (closed_) return Failure("The workbook has been closed.");
   if (args.empty()) return ObjectResult(xb::MakeRef<SheetsObject>(xb::Ref<WorkbookObject>(this)));
   if (args.size() != 1) return BadParamCount();
@@ -129,7 +129,7 @@ CallResult WorkbookObject::Window() {
   return ObjectResult(xb::MakeRef<WindowObject>(xb::Ref<WorkbookObject>(this)));
 }
 
-CallResult WorkbookObject::SaveAs(const std::vector<xb::Value>& args) {
+CallResult WorkbookObject::SaveAs(Args args) {
   std::string path;
   if (args.empty()) return BadParamCount();
   if (!ArgText(args, 0, &path)) return TypeMismatch();
@@ -150,10 +150,8 @@ CallResult WorkbookObject::SaveAs(const std::vector<xb::Value>& args) {
   return Ok(xb::Value::Logical(true));
 }
 
-CallResult WorkbookObject::Invoke(std::string_view m, CallKind kind,
-                                  const std::vector<xb::Value>& args) {
+CallResult WorkbookObject::Invoke(std::string_view m, CallKind kind, Args args) {
   using Book = WorkbookObject;
-  using Args = const std::vector<xb::Value>&;
   // The members that need an open workbook.
   static constexpr auto kOpen = [](Book& b, CallResult (*use)(Book&, Args), Args v) {
     return b.closed_ ? Failure("The workbook has been closed.") : use(b, v);
@@ -184,7 +182,8 @@ CallResult WorkbookObject::Invoke(std::string_view m, CallKind kind,
              [](Book& o, Args) {
                if (o.path_.empty())
                  return Failure("The workbook has no file name yet; use SaveAs.");
-               return o.SaveAs({xb::Value::Text(o.path_)});
+               const xb::Value path = xb::Value::Text(o.path_);
+               return o.SaveAs(Args(&path, 1));
              },
              v);
        }},
@@ -238,10 +237,8 @@ const char* SheetsObject::Unusable() const {
   return nullptr;
 }
 
-CallResult SheetsObject::Invoke(std::string_view m, CallKind kind,
-                                const std::vector<xb::Value>& args) {
+CallResult SheetsObject::Invoke(std::string_view m, CallKind kind, Args args) {
   using Sheets = SheetsObject;
-  using Args = const std::vector<xb::Value>&;
   static constexpr auto kOpen = [](Sheets& s, CallResult (*use)(WorkbookObject&, Args), Args v) {
     return s.book_->closed() ? Failure("The workbook has been closed.") : use(*s.book_, v);
   };
@@ -281,9 +278,7 @@ const char* WindowObject::Unusable() const {
   return book_->closed() ? "The workbook has been closed." : nullptr;
 }
 
-CallResult WindowObject::Invoke(std::string_view m, CallKind kind,
-                                const std::vector<xb::Value>& args) {
-  using Args = const std::vector<xb::Value>&;
+CallResult WindowObject::Invoke(std::string_view m, CallKind kind, Args args) {
   static const Member<WindowObject> members[] = {
       {"freezepanes", kAnyUse,
        [](WindowObject& w, CallKind k, Args v) {

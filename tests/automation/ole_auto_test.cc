@@ -57,11 +57,11 @@ class StubServer : public automation::Dispatchable {
     answers[{member, kind}] = std::move(r);
   }
   automation::CallResult Invoke(std::string_view member, automation::CallKind kind,
-                                const std::vector<xb::Value>& args) override {
+                                automation::Args args) override {
     std::string lower(member);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     log.push_back(std::string(member) + ":" + KindName(kind));
-    args_seen.push_back(args);
+    args_seen.emplace_back(args.begin(), args.end());
     auto it = answers.find({lower, kind});
     if (it != answers.end()) return it->second;
     bool known = false;
@@ -126,10 +126,8 @@ TEST(OleAutoMemberUse, KindsAreTriedInOrderUntilOneIsSupported) {
 TEST(OleAutoMemberUse, AFailureInsideAMemberIsNotRepeatedAsAnotherKind) {
   ErrorTrap trap;
   auto stub = xb::MakeRef<StubServer>();
-  automation::CallResult failed;
-  failed.status = automation::kException;
-  failed.description = "Cannot access the file.";
-  failed.scode = 0x800A03EC;
+  const automation::CallResult failed =
+      automation::ExceptionResult({"", "Cannot access the file.", 0x800A03EC});
   stub->Answer("saveas", automation::CallKind::kMethod, failed);
   stub->Answer("saveas", automation::CallKind::kGet, Ok());
   OleAuto book(stub, "Excel.Application:Add");
@@ -215,8 +213,7 @@ TEST(OleAutoFailures, EveryFailureFillsTheErrorAsDescribed) {
     auto stub = xb::MakeRef<StubServer>();
     automation::CallResult r;
     r.status = c.status;
-    r.description = c.description;
-    r.scode = c.scode;
+    r.SetInfo({"", c.description, c.scode});
     for (auto k :
          {automation::CallKind::kMethod, automation::CallKind::kGet, automation::CallKind::kPut}) {
       stub->Answer("foobar", k, r);
@@ -364,15 +361,15 @@ TEST(OleAutoMemberUse, EachUseGetsItsOwnArgumentsAlsoWhenUsesNest) {
     explicit NestingServer(xb::Ref<StubServer> s) : inner_(std::move(s)) {}
     std::vector<std::vector<xb::Value>> seen;
     automation::CallResult Invoke(std::string_view, automation::CallKind kind,
-                                  const std::vector<xb::Value>& args) override {
-      const std::vector<xb::Value> before = args;
+                                  automation::Args args) override {
+      const std::vector<xb::Value> before(args.begin(), args.end());
       OleAuto other(inner_, "inner");
       other.Obj("Cells", 7, 8, 9).Set("Value", xb::Value::Number(5, 3));
       other.Invoke("Cells", xb::Value::Text("nested"));
       EXPECT_EQ(args.size(), before.size());
       for (size_t i = 0; i < args.size() && i < before.size(); ++i)
         EXPECT_EQ(xb::ValueAsText(args[i]), xb::ValueAsText(before[i]));
-      seen.push_back(args);
+      seen.emplace_back(args.begin(), args.end());
       automation::CallResult r;
       if (kind != automation::CallKind::kPut) r.value = xb::Value::FromObject(inner_);
       return r;
@@ -404,6 +401,20 @@ TEST(OleAutoMemberUse, EachUseGetsItsOwnArgumentsAlsoWhenUsesNest) {
        {"6/0", ".T./0"}},
       {"ObjArgs", [&] { o.ObjArgs("F", {xb::Value::Text("y")}); }, {"y/0"}},
       {"SetValue", [&] { o.SetValue("G", xb::Value::Number(-3, 1)); }, {"-3/0"}},
+      // Past the values a list keeps in place: those already added move to the heap,
+      // and the later ones are normalised there.
+      {"Obj with six arguments",
+       [&] {
+         o.Obj("H", 1, 2.5, "a text too long to be kept inside its string", true,
+               xb::Value::Number(7, 3), std::string("z"));
+       },
+       {"1/0", "2.5/1", "a text too long to be kept inside its string/0", ".T./0", "7/0", "z/0"}},
+      {"InvokeArgs with five arguments",
+       [&] {
+         o.InvokeArgs("I", {xb::Value::Text("a"), xb::Value::Text("b"), xb::Value::Text("c"),
+                            xb::Value::Text("d"), xb::Value::Number(3, 2)});
+       },
+       {"a/0", "b/0", "c/0", "d/0", "3/0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -36,8 +36,7 @@ class ModelObject : public automation::Dispatchable {
  public:
   explicit ModelObject(std::shared_ptr<ModelState> state) : state_(std::move(state)) {}
   std::string ClassName() const override { return "MODEL"; }
-  CallResult Invoke(std::string_view member, CallKind kind,
-                    const std::vector<xb::Value>& args) override {
+  CallResult Invoke(std::string_view member, CallKind kind, automation::Args args) override {
     ++state_->calls;
     const std::string name = Lower(member);
     bool known = false;
@@ -53,10 +52,9 @@ class ModelObject : public automation::Dispatchable {
   struct Member {
     std::string name;
     CallKind kind;
-    std::function<CallResult(const std::vector<xb::Value>&)> run;
+    std::function<CallResult(automation::Args)> run;
   };
-  void Add(std::string name, CallKind kind,
-           std::function<CallResult(const std::vector<xb::Value>&)> run) {
+  void Add(std::string name, CallKind kind, std::function<CallResult(automation::Args)> run) {
     members_.push_back({std::move(name), kind, std::move(run)});
   }
   std::shared_ptr<ModelState> state_;
@@ -222,10 +220,7 @@ class BookObject : public ModelObject {
   explicit BookObject(std::shared_ptr<ModelState> s) : ModelObject(s) {
     Add("saveas", CallKind::kMethod, [s](const auto& v) {
       if (s->fail_save) {
-        CallResult r = Status(automation::kException);
-        r.description = "Cannot save the workbook";
-        r.scode = 0x800A03EC;
-        return r;
+        return automation::ExceptionResult({"", "Cannot save the workbook", 0x800A03EC});
       }
       s->saved_paths.push_back(v[0].text());
       if (s->save_writes) std::ofstream(v[0].text()) << "workbook\n";

@@ -185,7 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Files are written only where the run keeps its own.
     if (NameIs(member, "saveas") && !args.empty()) args[0] = xb::Value::Text(path);
     automation::CallResult r = Call(target, member, kind, args);
-    if (r.status == automation::kException && r.description.empty()) __builtin_trap();  // says why
+    if (r.status == automation::kException && r.description().empty())
+      __builtin_trap();  // says why
     if (r.ok() && WorthKeeping(r.value)) {
       if (objects.size() < kMaxObjects)
         objects.push_back(r.value);
@@ -205,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!book.ok() || !book.value.IsObject()) __builtin_trap();
     automation::CallResult saved =
         Call(book.value, "SaveAs", automation::CallKind::kMethod, {xb::Value::Text(path)});
-    if (!saved.ok() && saved.description.empty()) __builtin_trap();
+    if (!saved.ok() && saved.description().empty()) __builtin_trap();
     std::remove(path.c_str());
   }
   return 0;

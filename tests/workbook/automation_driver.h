@@ -31,9 +31,8 @@ inline automation::CallResult Try(const xb::Value& object, std::string_view memb
                                   automation::CallKind kind, std::vector<xb::Value> args = {}) {
   automation::Dispatchable* d = AsDispatch(object);
   if (d == nullptr) {
-    automation::CallResult r;
-    r.status = automation::kTypeMismatch;
-    r.description = "not an object";
+    automation::CallResult r = automation::StatusResult(automation::kTypeMismatch);
+    r.SetInfo({"", "not an object", 0});
     return r;
   }
   return d->Invoke(member, kind, args);
@@ -43,13 +42,13 @@ inline automation::CallResult Try(const xb::Value& object, std::string_view memb
 inline xb::Value Get(const xb::Value& object, std::string_view member,
                      std::vector<xb::Value> args = {}) {
   automation::CallResult r = Try(object, member, automation::CallKind::kMethod, std::move(args));
-  EXPECT_TRUE(r.ok()) << member << ": status " << std::hex << r.status << " " << r.description;
+  EXPECT_TRUE(r.ok()) << member << ": status " << std::hex << r.status << " " << r.description();
   return r.value;
 }
 
 inline void Put(const xb::Value& object, std::string_view member, xb::Value value) {
   automation::CallResult r = Try(object, member, automation::CallKind::kPut, {std::move(value)});
-  EXPECT_TRUE(r.ok()) << member << ": status " << std::hex << r.status << " " << r.description;
+  EXPECT_TRUE(r.ok()) << member << ": status " << std::hex << r.status << " " << r.description();
 }
 
 inline xb::Value App(int sheets = 3, int code_page = 1252) {

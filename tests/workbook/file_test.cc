@@ -245,7 +245,7 @@ TEST(WorkbookFile, TooManyCellFormatsIsAClearErrorAndWritesNothing) {
   const std::string file = dir.path() + "/formats.xls";
   automation::CallResult r = Try(b.book, "SaveAs", automation::CallKind::kMethod, {T(file)});
   EXPECT_EQ(r.status, automation::kException);
-  EXPECT_NE(r.description.find("at most"), std::string::npos) << r.description;
+  EXPECT_NE(r.description().find("at most"), std::string::npos) << r.description();
   EXPECT_TRUE(dir.Files().empty());
 }
 
@@ -273,7 +273,7 @@ TEST(WorkbookFile, AFailedSaveLeavesTheOldWorkbookAndNoTemporaryFile) {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(r.status, automation::kException);
-  EXPECT_NE(r.description.find("Matrix.xls"), std::string::npos) << r.description;
+  EXPECT_NE(r.description().find("Matrix.xls"), std::string::npos) << r.description();
   EXPECT_EQ(ReadFile(file), before);
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"Matrix.xls"});
 

@@ -132,7 +132,7 @@ TEST(WorkbookModel, CellAddressesPastTheLimitsFailNamingTheLimit) {
   for (const Case& c : cases) {
     automation::CallResult r = Try(b.sheet, "Cells", CallKind::kMethod, {N(c.row), N(c.column)});
     EXPECT_EQ(r.status, automation::kException) << c.row << "," << c.column;
-    EXPECT_NE(r.description.find(c.named), std::string::npos) << r.description;
+    EXPECT_NE(r.description().find(c.named), std::string::npos) << r.description();
   }
   EXPECT_TRUE(Try(b.sheet, "Cells", CallKind::kMethod, {N(65536), N(256)}).ok());
   EXPECT_EQ(Try(b.sheet, "Range", CallKind::kMethod, {T("A1:IW1")}).status, automation::kException);
@@ -141,7 +141,7 @@ TEST(WorkbookModel, CellAddressesPastTheLimitsFailNamingTheLimit) {
   std::string long_text(32768, 'x');
   automation::CallResult r = Try(Cell(b.sheet, 1, 1), "Value", CallKind::kPut, {T(long_text)});
   EXPECT_EQ(r.status, automation::kException);
-  EXPECT_NE(r.description.find("32767"), std::string::npos) << r.description;
+  EXPECT_NE(r.description().find("32767"), std::string::npos) << r.description();
 }
 
 TEST(WorkbookModel, ValuesReadBackAsTheyWereGiven) {
@@ -336,7 +336,7 @@ TEST(WorkbookModel, SheetNamesFollowTheFileFormatRules) {
                {"Sheet1", true}};
   for (const Case& c : cases) {
     automation::CallResult r = Try(b.sheet, "Name", CallKind::kPut, {T(c.name)});
-    EXPECT_EQ(r.ok(), c.accepted) << c.name << ": " << r.description;
+    EXPECT_EQ(r.ok(), c.accepted) << c.name << ": " << r.description();
   }
 }
 

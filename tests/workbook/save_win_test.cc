@@ -44,11 +44,11 @@ TEST(WorkbookSaveWindows, ReplacesTheOldFileAndLeavesNoTemporaryFile) {
   const std::string file = dir.path() + "\\Matrix.xls";
   automation::CallResult r;
   SaveText(file, "first", &r);
-  ASSERT_TRUE(r.ok()) << r.description;
+  ASSERT_TRUE(r.ok()) << r.description();
   const std::string first = ReadFile(file);
   EXPECT_EQ(first.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
   SaveText(file, "second one", &r);
-  ASSERT_TRUE(r.ok()) << r.description;
+  ASSERT_TRUE(r.ok()) << r.description();
   const std::string second = ReadFile(file);
   EXPECT_NE(second.find("second one"), std::string::npos);
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"Matrix.xls"});
@@ -59,7 +59,7 @@ TEST(WorkbookSaveWindows, AFileHeldOpenIsAnErrorAndStaysAsItWas) {
   const std::string file = dir.path() + "\\Invoice.xls";
   automation::CallResult r;
   SaveText(file, "old", &r);
-  ASSERT_TRUE(r.ok()) << r.description;
+  ASSERT_TRUE(r.ok()) << r.description();
   const std::string before = ReadFile(file);
   // Another program has the workbook open without sharing.
   HANDLE held = CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -67,10 +67,11 @@ TEST(WorkbookSaveWindows, AFileHeldOpenIsAnErrorAndStaysAsItWas) {
   SaveText(file, "new", &r);
   CloseHandle(held);
   EXPECT_EQ(r.status, automation::kException);
-  EXPECT_NE(r.description.find("Invoice.xls"), std::string::npos) << r.description;
+  EXPECT_NE(r.description().find("Invoice.xls"), std::string::npos) << r.description();
   // A sharing violation, named as such, not a plain "access denied".
-  EXPECT_NE(r.description.find("in use by another program"), std::string::npos) << r.description;
-  EXPECT_NE(r.description.find("(32)"), std::string::npos) << r.description;
+  EXPECT_NE(r.description().find("in use by another program"), std::string::npos)
+      << r.description();
+  EXPECT_NE(r.description().find("(32)"), std::string::npos) << r.description();
   EXPECT_EQ(ReadFile(file), before);
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"Invoice.xls"});
 
@@ -86,14 +87,15 @@ TEST(WorkbookSaveWindows, AReadOnlyWorkbookIsRefusedAndKeptWithItsMark) {
   const std::string file = dir.path() + "\\Matrix.xls";
   automation::CallResult r;
   SaveText(file, "old", &r);
-  ASSERT_TRUE(r.ok()) << r.description;
+  ASSERT_TRUE(r.ok()) << r.description();
   const std::string before = ReadFile(file);
   ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
   SaveText(file, "new", &r);
   const DWORD attributes = GetFileAttributesA(file.c_str());
   SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(r.status, automation::kException);
-  EXPECT_NE(r.description.find("Matrix.xls\" is read-only"), std::string::npos) << r.description;
+  EXPECT_NE(r.description().find("Matrix.xls\" is read-only"), std::string::npos)
+      << r.description();
   EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_EQ(ReadFile(file), before);
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"Matrix.xls"});
