@@ -60,6 +60,9 @@ class ByteBuffer {
     if (n > 0) std::memcpy(Extend(n), p, n);
   }
   void Append(std::string_view s) { Append(s.data(), s.size()); }
+  // Room for n bytes that the caller fills completely (with Store16 and Store32, or
+  // byte by byte): a run of many small values with one check for room.
+  uint8_t* Take(size_t n) { return Extend(n); }
 
   // A record of `length` bytes with its header (type, length) written: the place of its
   // body, which the caller fills completely (with Store16 and Store32). The cell records

@@ -127,10 +127,14 @@ void WriteSharedStrings(const std::vector<std::string_view>& texts, uint32_t tot
         fit = rec.room() / unit;
       }
       const size_t count = std::min(fit, text.size() - done);
+      // Nearly every text of a sheet fits its record whole: its characters go in one run.
+      const uint8_t* from = reinterpret_cast<const uint8_t*>(text.data()) + done;
       if (wide) {
-        for (size_t i = 0; i < count; ++i) out.U16(page[uint8_t(text[done + i])]);
+        uint8_t* to = out.Take(2 * count);
+        for (size_t i = 0; i < count; ++i) ByteBuffer::Store16(to + 2 * i, page[from[i]]);
       } else {
-        for (size_t i = 0; i < count; ++i) out.U8(uint8_t(page[uint8_t(text[done + i])]));
+        uint8_t* to = out.Take(count);
+        for (size_t i = 0; i < count; ++i) to[i] = uint8_t(page[from[i]]);
       }
       done += count;
     }
