@@ -235,6 +235,7 @@ class SheetData {
   WorkbookData* book_;
   std::vector<CellRow> rows_;
   CellBlocks cell_blocks_;
+  uint32_t widest_row_ = 0;  // the most cells a row has had
   uint32_t sheet_style_ = 0;
   std::array<int32_t, kMaxColumns> column_style_;
   std::array<double, kMaxColumns> column_width_;

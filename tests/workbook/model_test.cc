@@ -2,6 +2,8 @@
 // failures a real server would report.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "automation_driver.h"
 
 namespace wbtest {
@@ -169,6 +171,22 @@ TEST(WorkbookModel, ValuesReadBackAsTheyWereGiven) {
   EXPECT_EQ(Get(Cell(b.sheet, 2, 4), "Value").number(), 4);
   EXPECT_EQ(Try(Get(b.sheet, "Columns", {N(1)}), "Value", CallKind::kPut, {N(1)}).status,
             automation::kException);
+}
+
+// Rows take room as wide as the widest so far; a row that outgrows its room, or is filled
+// from the right, keeps every cell it had.
+TEST(WorkbookModel, RowsWiderThanTheOthersKeepTheirCells) {
+  Book b;
+  auto value = [&](int r, int c) { return r * 1000 + c; };
+  const std::vector<std::vector<int>> rows = {
+      {1, 2, 3}, {1, 2, 3, 4, 5, 40, 256}, {7, 6, 5, 4, 3, 2, 1}, {200, 1}, {2, 3}};
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (int c : rows[r]) Put(Cell(b.sheet, int(r) + 1, c), "Value", N(value(int(r) + 1, c)));
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (int c : rows[r])
+      EXPECT_EQ(Get(Cell(b.sheet, int(r) + 1, c), "Value").number(), value(int(r) + 1, c))
+          << "row " << r + 1 << " column " << c;
+  EXPECT_TRUE(Get(Cell(b.sheet, 4, 100), "Value").IsNil());
 }
 
 TEST(WorkbookModel, MergeKeepsOnlyTheTopLeftValue) {
