@@ -185,9 +185,17 @@ long Skip(long n) {
     Place(*a, uint32_t(target));
     if (n == 1 && a->order && !a->eof()) {
       const Area& area = *a;
-      area.walk.Step(area.orders[size_t(area.order - 1)].recnos, area.pos,
-                     {int64_t(area.header.header_length), area.header.record_length, area.count()},
-                     area.table_cache);
+      const WalkAhead::Layout layout{int64_t(area.header.header_length), area.header.record_length,
+                                     area.count()};
+      // The walk's hints choose which pages the cache keeps; records all in the mapped
+      // view are read from no page.
+      if (layout.header_length + int64_t(layout.record_count) * layout.record_length >
+          area.table_cache.mapped_bytes()) {
+        area.walk.Step(area.orders[size_t(area.order - 1)].recnos, area.pos, layout,
+                       area.table_cache);
+      } else if (area.walk.active()) {
+        area.walk.Stop(area.table_cache);
+      }
     }
     AnnounceNext(*a);
     return n;
