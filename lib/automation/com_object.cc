@@ -160,7 +160,7 @@ ComObject::ComObject(IDispatch* dispatch) : dispatch_(ComPtr<IDispatch>::Adopt(d
 
 ComObject::ComObject(ComPtr<IDispatch> dispatch) : dispatch_(std::move(dispatch)) {}
 
-CallResult ComObject::Invoke(std::string_view member, CallKind kind, Args args) {
+CallResult ComObject::Invoke(std::string_view member, CallKind kind, const Args& args) {
   ScopedBstr name(AnsiToBstr(std::string(member)));
   LPOLESTR names[] = {name.get()};
   DISPID id = DISPID_UNKNOWN;

@@ -26,7 +26,7 @@ class ComObject : public Dispatchable {
   ComObject(const ComObject&) = delete;
   ComObject& operator=(const ComObject&) = delete;
 
-  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, const Args& args) override;
   xb::Value DefaultValue() override;
   std::string ClassName() const override { return "TOLEAUTO"; }
 

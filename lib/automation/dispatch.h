@@ -32,7 +32,9 @@ namespace automation {
 enum class CallKind { kMethod, kGet, kPut };
 
 // The arguments of one use, first to last: a view, so that a caller keeps them where
-// it likes (an export's member uses keep theirs in place, see ArgList).
+// it likes (an export's member uses keep theirs in place, see ArgList). Invoke takes it
+// by reference: by value it is the call's seventh and eighth word, which go through
+// memory, and the callee's reading it whole from the two stores stalled every use.
 using Args = std::span<const xb::Value>;
 
 // The COM status codes, as unsigned 32-bit values.
@@ -98,7 +100,7 @@ class Dispatchable : public xb::Object {
   // How many automation objects exist now: a count for the checks that objects held
   // past their owners are freed once let go (used from one thread, as the objects are).
   static size_t Alive() { return Living(); }
-  virtual CallResult Invoke(std::string_view member, CallKind kind, Args args) = 0;
+  virtual CallResult Invoke(std::string_view member, CallKind kind, const Args& args) = 0;
   // The object's default value (what a call of the object itself gives); nil when none.
   virtual xb::Value DefaultValue() { return xb::Value(); }
 

@@ -28,7 +28,7 @@ CallResult NoWorkbook() {
 
 }  // namespace
 
-CallResult ApplicationObject::Invoke(std::string_view m, CallKind kind, Args args) {
+CallResult ApplicationObject::Invoke(std::string_view m, CallKind kind, const Args& args) {
   using App = ApplicationObject;
   // The active workbook's sheet collection, sheet or window.
   static constexpr auto kActive = [](App& a, CallResult (*use)(WorkbookObject&, Args), Args args) {
@@ -105,7 +105,7 @@ CallResult WorkbooksObject::Add(const std::shared_ptr<AppState>& state, Args arg
   return ObjectResult(book);
 }
 
-CallResult WorkbooksObject::Invoke(std::string_view m, CallKind kind, Args args) {
+CallResult WorkbooksObject::Invoke(std::string_view m, CallKind kind, const Args& args) {
   using Books = WorkbooksObject;
   static const Member<Books> members[] = {
       {"add", kReadUses, [](Books& b, CallKind, Args v) { return Add(b.state_, v); }},

@@ -105,7 +105,7 @@ class MemberTable {
 // the object can be used, else the description of the failure.
 template <class T>
 CallResult Dispatch(const MemberTable<T>& table, T& self, std::string_view name, CallKind kind,
-                    Args args) {
+                    const Args& args) {
   const Member<T>* m = table.Find(name);
   if (m == nullptr) return UnknownName();
   if (const char* unusable = self.Unusable()) return Failure(unusable);

@@ -31,7 +31,7 @@ struct AppState {
 class ApplicationObject : public Dispatchable {
  public:
   explicit ApplicationObject(const Options& o);
-  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, const Args& args) override;
   std::string ClassName() const override { return "Application"; }
   const char* Unusable() const { return nullptr; }
 
@@ -42,7 +42,7 @@ class ApplicationObject : public Dispatchable {
 class WorkbooksObject : public Dispatchable {
  public:
   explicit WorkbooksObject(std::shared_ptr<AppState> s) : state_(std::move(s)) {}
-  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, const Args& args) override;
   std::string ClassName() const override { return "Workbooks"; }
   const char* Unusable() const { return nullptr; }
   static CallResult Add(const std::shared_ptr<AppState>& state, Args args);
@@ -56,7 +56,7 @@ class WorkbookObject : public Dispatchable {
   WorkbookObject(std::shared_ptr<AppState> app, std::string name);
   ~WorkbookObject() override;
   static xb::Ref<WorkbookObject> New(std::shared_ptr<AppState> app, std::string name, int sheets);
-  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, const Args& args) override;
   std::string ClassName() const override { return "Workbook"; }
   const char* Unusable() const { return nullptr; }
 
@@ -87,7 +87,7 @@ class WorkbookObject : public Dispatchable {
 class SheetsObject : public Dispatchable {
  public:
   explicit SheetsObject(xb::Ref<WorkbookObject> b) : book_(std::move(b)) {}
-  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, const Args& args) override;
   std::string ClassName() const override { return "Sheets"; }
   const char* Unusable() const;
 
@@ -104,7 +104,7 @@ class SheetObject : public Dispatchable {
   // tells each that it is gone (Orphan) when it goes or deletes the sheet.
   SheetObject(WorkbookObject* b, std::shared_ptr<WorkbookData> d, std::shared_ptr<SheetData> s)
       : book_(std::move(b)), book_data_(std::move(d)), data_(std::move(s)) {}
-  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, const Args& args) override;
   std::string ClassName() const override { return "Worksheet"; }
   const char* Unusable() const;
 
@@ -146,7 +146,7 @@ class RangeObject;
 class FontObject final : public Dispatchable {
  public:
   explicit FontObject(RangeObject* r);
-  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, const Args& args) override;
   std::string ClassName() const override { return "Font"; }
   const char* Unusable() const;
   RangeObject& range() { return *range_; }
@@ -158,7 +158,7 @@ class FontObject final : public Dispatchable {
 class InteriorObject final : public Dispatchable {
  public:
   explicit InteriorObject(RangeObject* r);
-  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, const Args& args) override;
   std::string ClassName() const override { return "Interior"; }
   const char* Unusable() const;
   RangeObject& range() { return *range_; }
@@ -171,7 +171,7 @@ class BorderObject final : public Dispatchable {
  public:
   // `edges`: a bit per Edge; the whole Borders collection sets all four.
   BorderObject(RangeObject* r, unsigned edges);
-  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, const Args& args) override;
   std::string ClassName() const override { return edges_ == 0xF ? "Borders" : "Border"; }
   const char* Unusable() const;
   RangeObject& range() { return *range_; }
@@ -199,7 +199,7 @@ class RangeObject final : public Dispatchable {
   static void* operator new(size_t size);
   static void operator delete(void* p);
 
-  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, const Args& args) override;
   xb::Value DefaultValue() override;
   std::string ClassName() const override { return "Range"; }
   const char* Unusable() const;
@@ -238,7 +238,7 @@ class RangeObject final : public Dispatchable {
 class WindowObject : public Dispatchable {
  public:
   explicit WindowObject(xb::Ref<WorkbookObject> b) : book_(std::move(b)) {}
-  CallResult Invoke(std::string_view member, CallKind kind, Args args) override;
+  CallResult Invoke(std::string_view member, CallKind kind, const Args& args) override;
   std::string ClassName() const override { return "Window"; }
   const char* Unusable() const;
 

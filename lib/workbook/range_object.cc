@@ -258,7 +258,7 @@ const MemberTable<RangeObject>& RangeMembers() {
 
 }  // namespace
 
-CallResult RangeObject::Invoke(std::string_view m, CallKind kind, Args args) {
+CallResult RangeObject::Invoke(std::string_view m, CallKind kind, const Args& args) {
   return Dispatch(RangeMembers(), *this, m, kind, args);
 }
 
@@ -471,15 +471,15 @@ const MemberTable<BorderObject>& BorderMembers() {
 
 }  // namespace
 
-CallResult FontObject::Invoke(std::string_view m, CallKind kind, Args args) {
+CallResult FontObject::Invoke(std::string_view m, CallKind kind, const Args& args) {
   return Dispatch(FontMembers(), *this, m, kind, args);
 }
 
-CallResult InteriorObject::Invoke(std::string_view m, CallKind kind, Args args) {
+CallResult InteriorObject::Invoke(std::string_view m, CallKind kind, const Args& args) {
   return Dispatch(InteriorMembers(), *this, m, kind, args);
 }
 
-CallResult BorderObject::Invoke(std::string_view m, CallKind kind, Args args) {
+CallResult BorderObject::Invoke(std::string_view m, CallKind kind, const Args& args) {
   return Dispatch(BorderMembers(), *this, m, kind, args);
 }
 

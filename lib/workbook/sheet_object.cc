@@ -257,7 +257,7 @@ const char* SheetObject::Unusable() const {
   return alive() ? nullptr : "The worksheet has been deleted.";
 }
 
-CallResult SheetObject::Invoke(std::string_view m, CallKind kind, Args args) {
+CallResult SheetObject::Invoke(std::string_view m, CallKind kind, const Args& args) {
   return Dispatch(SheetMembers(), *this, m, kind, args);
 }
 

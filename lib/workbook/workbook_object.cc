@@ -150,7 +150,7 @@ CallResult WorkbookObject::SaveAs(Args args) {
   return Ok(xb::Value::Logical(true));
 }
 
-CallResult WorkbookObject::Invoke(std::string_view m, CallKind kind, Args args) {
+CallResult WorkbookObject::Invoke(std::string_view m, CallKind kind, const Args& args) {
   using Book = WorkbookObject;
   // The members that need an open workbook.
   static constexpr auto kOpen = [](Book& b, CallResult (*use)(Book&, Args), Args v) {
@@ -237,7 +237,7 @@ const char* SheetsObject::Unusable() const {
   return nullptr;
 }
 
-CallResult SheetsObject::Invoke(std::string_view m, CallKind kind, Args args) {
+CallResult SheetsObject::Invoke(std::string_view m, CallKind kind, const Args& args) {
   using Sheets = SheetsObject;
   static constexpr auto kOpen = [](Sheets& s, CallResult (*use)(WorkbookObject&, Args), Args v) {
     return s.book_->closed() ? Failure("The workbook has been closed.") : use(*s.book_, v);
@@ -278,7 +278,7 @@ const char* WindowObject::Unusable() const {
   return book_->closed() ? "The workbook has been closed." : nullptr;
 }
 
-CallResult WindowObject::Invoke(std::string_view m, CallKind kind, Args args) {
+CallResult WindowObject::Invoke(std::string_view m, CallKind kind, const Args& args) {
   static const Member<WindowObject> members[] = {
       {"freezepanes", kAnyUse,
        [](WindowObject& w, CallKind k, Args v) {

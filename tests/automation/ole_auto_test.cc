@@ -57,7 +57,7 @@ class StubServer : public automation::Dispatchable {
     answers[{member, kind}] = std::move(r);
   }
   automation::CallResult Invoke(std::string_view member, automation::CallKind kind,
-                                automation::Args args) override {
+                                const automation::Args& args) override {
     std::string lower(member);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     log.push_back(std::string(member) + ":" + KindName(kind));
@@ -361,7 +361,7 @@ TEST(OleAutoMemberUse, EachUseGetsItsOwnArgumentsAlsoWhenUsesNest) {
     explicit NestingServer(xb::Ref<StubServer> s) : inner_(std::move(s)) {}
     std::vector<std::vector<xb::Value>> seen;
     automation::CallResult Invoke(std::string_view, automation::CallKind kind,
-                                  automation::Args args) override {
+                                  const automation::Args& args) override {
       const std::vector<xb::Value> before(args.begin(), args.end());
       OleAuto other(inner_, "inner");
       other.Obj("Cells", 7, 8, 9).Set("Value", xb::Value::Number(5, 3));

@@ -36,7 +36,7 @@ class ModelObject : public automation::Dispatchable {
  public:
   explicit ModelObject(std::shared_ptr<ModelState> state) : state_(std::move(state)) {}
   std::string ClassName() const override { return "MODEL"; }
-  CallResult Invoke(std::string_view member, CallKind kind, automation::Args args) override {
+  CallResult Invoke(std::string_view member, CallKind kind, const automation::Args& args) override {
     ++state_->calls;
     const std::string name = Lower(member);
     bool known = false;
