@@ -104,8 +104,9 @@ class MemberTable {
 // T::Unusable() is the object's own check before any of its members runs: null when
 // the object can be used, else the description of the failure.
 template <class T>
-CallResult Dispatch(const MemberTable<T>& table, T& self, std::string_view name, CallKind kind,
-                    const Args& args) {
+[[gnu::always_inline]] inline CallResult Dispatch(const MemberTable<T>& table, T& self,
+                                                  std::string_view name, CallKind kind,
+                                                  const Args& args) {
   const Member<T>* m = table.Find(name);
   if (m == nullptr) return UnknownName();
   if (const char* unusable = self.Unusable()) return Failure(unusable);
