@@ -34,7 +34,9 @@ bool TryNextKind(const CallResult& r) {
 }
 
 // One return of one named result, so that the result is built in the caller's place.
-CallResult UseKinds(Dispatchable& server, std::string_view member, Args args) {
+// Inlined into the member uses: nearly every one is answered by its first kind.
+[[gnu::always_inline]] inline CallResult UseKinds(Dispatchable& server, std::string_view member,
+                                                  Args args) {
   CallResult r = server.Invoke(member, CallKind::kMethod, args);
   if (TryNextKind(r)) {
     r = server.Invoke(member, CallKind::kGet, args);
