@@ -5,7 +5,7 @@
 // reading the table in the sample's order, writing the cells, saving), in the same run,
 // in turns A B A B. Prints every time, the ratio per round, the median ratio and the
 // peak memory of each side. This is not the program a user runs: real_program.sh is.
-//   bench_export [ROUNDS [--engine-only]]   --engine-only: the engine's rounds alone, no
+//   bench_export [ROUNDS (5) [--engine-only]]   --engine-only: the engine's rounds alone, no
 //   peer (to time two builds of the engine against each other as whole processes).
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -84,7 +84,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   const bool engine_only = argc > 2 && std::string(argv[2]) == "--engine-only";
   const std::string dir =
       (fs::temp_directory_path() / ("bench_export_" + std::to_string(getpid()))).string();
