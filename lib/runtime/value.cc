@@ -93,9 +93,8 @@ char Value::TypeLetter() const {
   return 'U';
 }
 
-const std::string& Value::text() const {
-  const auto* s = std::get_if<std::string>(&payload_);
-  return s ? *s : kNoText;
+const std::string& Value::NoText() {
+  return kNoText;
 }
 
 Date Value::date() const {

@@ -153,8 +153,12 @@ class Value {
   bool IsArray() const { return type_ == Type::kArray; }
   bool IsObject() const { return type_ == Type::kObject; }
 
-  // Accessors return empty values when the type differs.
-  const std::string& text() const;
+  // Accessors return empty values when the type differs. Inline: a text cell's value is
+  // asked for its text several times on its way into the cell.
+  const std::string& text() const {
+    const std::string* s = std::get_if<std::string>(&payload_);
+    return s ? *s : NoText();
+  }
   double number() const {
     const double* d = std::get_if<double>(&payload_);
     return d ? *d : 0.0;
@@ -185,6 +189,7 @@ class Value {
   const void* pointer() const;
 
  private:
+  static const std::string& NoText();
   using Payload = std::variant<std::monostate, std::string, double, bool, Date,
                                std::shared_ptr<std::vector<Value>>, Object*, std::shared_ptr<Block>,
                                std::shared_ptr<Hash>, const void*>;
