@@ -13,25 +13,14 @@ namespace tables {
 
 std::string g_building_tag;
 
+namespace area_detail {
+std::array<Area, kMaxAreas + 1> areas;
+int current = 1;
+}  // namespace area_detail
+
 namespace {
 BuildProgress g_build_progress;
-std::array<Area, kMaxAreas + 1> g_areas;
-int g_current = 1;
 }  // namespace
-
-Area& AreaAt(int n) {
-  return g_areas[size_t(n)];
-}
-Area& Current() {
-  return g_areas[size_t(g_current)];
-}
-int CurrentNumber() {
-  return g_current;
-}
-
-void SetCurrentNumber(int n) {
-  g_current = n;
-}
 
 namespace {
 // Calls each(position, recno) for every number of the store, read in blocks; false when

@@ -1,6 +1,7 @@
 // The state behind one work area, shared by the files of the engine (not public).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "tables/recno_store.h"
 #include "tables/sub_codes.h"
 #include "tables/walk_ahead.h"
+#include "tables/workarea.h"
 
 namespace tables {
 
@@ -120,10 +122,25 @@ void UnlockRebuild(Area& a);
 // Reads a whole open file; false on a short read.
 bool ReadWholeFile(platform::File& f, std::vector<uint8_t>& out);
 
-Area& AreaAt(int n);  // 1..255
-Area& Current();
-int CurrentNumber();
-void SetCurrentNumber(int n);
+// The work areas and the current one's number. Inline: every field read of every record
+// starts from the current area.
+namespace area_detail {
+extern std::array<Area, kMaxAreas + 1> areas;
+extern int current;
+}  // namespace area_detail
+
+inline Area& AreaAt(int n) {  // 1..255
+  return area_detail::areas[size_t(n)];
+}
+inline Area& Current() {
+  return area_detail::areas[size_t(area_detail::current)];
+}
+inline int CurrentNumber() {
+  return area_detail::current;
+}
+inline void SetCurrentNumber(int n) {
+  area_detail::current = n;
+}
 
 // The companion file of a table (".cdx", ".fpt"): an existing one in either case, else
 // ".cdx" in lower case and ".fpt" in the case of the table's extension.
