@@ -125,6 +125,8 @@ class WindowsFile : public File {
 
   int64_t MapPrefix(int64_t length) override {
     Unmap();
+    // A read-only mapping cannot be longer than the file: asked for more, it maps the file.
+    length = std::min(length, Size());
     if (length <= 0 || uint64_t(length) > SIZE_MAX) return 0;
     // A read-only mapping no longer than the file: it never grows the file. The view keeps
     // the mapping object alive, so its handle is closed at once.
