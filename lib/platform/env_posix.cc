@@ -78,7 +78,7 @@ int SetLock(int fd, short type, int64_t offset, int64_t length) {
 
 // The views the guard knows. A slot is claimed (used), filled, then published (start);
 // the handler reads only published slots. Views come and go with open tables, so a
-// fixed table is plenty; a file that finds none full reads without a view.
+// fixed table is plenty; a file that finds no free slot reads without a view.
 struct GuardedView {
   std::atomic<bool> used{false};
   std::atomic<uintptr_t> start{0};
@@ -92,14 +92,16 @@ uintptr_t page_size = 4096;
 
 void OnBusError(int signal, siginfo_t* info, void* context) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+  const int interrupted_errno = errno;  // the interrupted code's, whatever mmap does
   for (GuardedView& v : guarded_views) {
     const uintptr_t start = v.start.load(std::memory_order_acquire);
     if (start == 0 || at < start || at - start >= v.length.load(std::memory_order_relaxed))
       continue;
     void* page = reinterpret_cast<void*>(at & ~(page_size - 1));
-    if (mmap(page, page_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
-        MAP_FAILED)
-      break;
+    const bool patched = mmap(page, page_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                              -1, 0) != MAP_FAILED;
+    errno = interrupted_errno;
+    if (!patched) break;
     v.cut.store(true, std::memory_order_relaxed);
     return;  // the read runs again, on zeros
   }
