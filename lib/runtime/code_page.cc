@@ -1,5 +1,7 @@
 #include "runtime/code_page.h"
 
+#include <cstring>
+
 namespace xb {
 
 namespace {
@@ -72,8 +74,17 @@ const ByteToUnicode& UnicodeOfCodePage(int code_page) {
 }
 
 bool FitsLatin1(std::string_view text, const ByteToUnicode& page) {
-  for (unsigned char c : text)
-    if (page[c] > 0xFF) return false;
+  // ASCII is ASCII in every page: most texts are known to fit from their high bits, eight
+  // bytes at a time; only the words with a high byte are looked up.
+  size_t i = 0;
+  for (uint64_t word; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    if (!(word & 0x8080808080808080ull)) continue;
+    for (size_t k = i; k < i + 8; ++k)
+      if (page[uint8_t(text[k])] > 0xFF) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (page[uint8_t(text[i])] > 0xFF) return false;
   return true;
 }
 

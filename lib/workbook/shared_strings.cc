@@ -1,7 +1,6 @@
 #include "workbook/shared_strings.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 #include "workbook/biff_records.h"
@@ -28,17 +27,6 @@ void Rehash(std::vector<uint64_t>& slots, size_t count) {
     grown[i] = slot;
   }
   slots.swap(grown);
-}
-
-bool IsAscii(std::string_view text) {
-  uint64_t high = 0;
-  size_t i = 0;
-  for (uint64_t word; i + 8 <= text.size(); i += 8) {
-    std::memcpy(&word, text.data() + i, 8);
-    high |= word;
-  }
-  for (; i < text.size(); ++i) high |= uint8_t(text[i]);
-  return (high & 0x8080808080808080ull) == 0;
 }
 
 }  // namespace
@@ -115,13 +103,9 @@ void WriteSharedStrings(const std::vector<std::string_view>& texts, uint32_t tot
   rec.Begin(biff::kSst);
   out.U32(total);
   out.U32(uint32_t(n));
-  // Most texts are plain ASCII, which every ANSI code page maps to itself: such a text
-  // is known to fit single bytes from its high bits, eight bytes at a time.
-  bool ascii_fits = true;
-  for (int c = 0; c < 0x80; ++c) ascii_fits = ascii_fits && page[c] <= 0xFF;
   for (size_t k = 0; k < n; ++k) {
     const std::string_view text = texts[k];
-    const bool wide = !(ascii_fits && IsAscii(text)) && !xb::FitsLatin1(text, page);
+    const bool wide = !xb::FitsLatin1(text, page);
     const size_t unit = wide ? 2 : 1;
     // The string header (count and flags) is never split; neither is a character.
     if (rec.room() < 3 + (text.empty() ? 0 : unit)) {
