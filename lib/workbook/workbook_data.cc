@@ -72,11 +72,11 @@ Cell& SheetData::At(int row, int column) {
   if (row >= int(rows_.size())) rows_.resize(row + 1);
   CellRow& cells = rows_[row];
   if (uint32_t(column) >= cells.size_) {
-    // Rows fill from left to right: grow by doubling rather than one cell at a time.
+    if (uint32_t(column) >= widest_row_) widest_row_ = uint32_t(column) + 1;
+    // Rows fill from left to right: grow by doubling rather than one cell at a time. A new
+    // row takes room for as many cells as the widest row so far: the rows of a table's
+    // sheet are as wide as each other.
     if (uint32_t(column) >= cells.capacity_) {
-      // A new row takes room for as many cells as the widest row so far: the rows of a
-      // table's sheet are as wide as each other.
-      if (uint32_t(column) >= widest_row_) widest_row_ = uint32_t(column) + 1;
       const size_t capacity = std::min<size_t>(
           kMaxColumns,
           std::max<size_t>({cells.capacity_ ? size_t(cells.capacity_) * 2 : size_t(widest_row_),
